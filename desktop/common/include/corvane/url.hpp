@@ -114,18 +114,16 @@ Result<Url, ParseError> parse(std::string_view input, const Url* base = nullptr)
 // Same, with the base given as text; a base that does not parse is the error.
 Result<Url, ParseError> parse(std::string_view input, std::string_view base);
 
-// The percent-encode sets of the standard. Each set contains the ones above
-// it in this list except FormUrlencoded, which is the component set plus
-// "!", "'", "(", ")" and "~".
+// The percent-encode sets of the standard.
 enum class EncodeSet {
     C0Control,       // C0 controls and bytes above 0x7E
-    Fragment,        // + space " < > `
-    Query,           // C0 + space " # < >
-    SpecialQuery,    // query + '
-    Path,            // query + ? ^ ` { }
-    Userinfo,        // path + / : ; = @ [ \ ] |
-    Component,       // userinfo + $ % & + ,
-    FormUrlencoded,  // component + ! ' ( ) ~
+    Fragment,        // C0 control set + space " < > `
+    Query,           // C0 control set + space " # < >
+    SpecialQuery,    // query set + '
+    Path,            // query set + ? ^ ` { }
+    Userinfo,        // path set + / : ; = @ [ \ ] |
+    Component,       // userinfo set + $ % & + ,
+    FormUrlencoded,  // component set + ! ' ( ) ~
 };
 
 // Percent-encodes each byte of the UTF-8 input that is in the set as "%XX"
