@@ -1,7 +1,5 @@
 #include "corvane/async_mutex.hpp"
 
-#include <boost/asio/post.hpp>
-
 #include <cassert>
 
 namespace corvane {
@@ -21,12 +19,7 @@ bool AsyncMutex::try_acquire() {
     return true;
 }
 
-void AsyncMutex::resume(Waiter waiter) {
-    auto executor = waiter.executor;
-    asio::post(executor, [waiter = std::move(waiter)]() mutable { std::move(waiter.handler)(); });
-}
-
-void AsyncMutex::enqueue(Waiter waiter) {
+void AsyncMutex::enqueue(std::unique_ptr<Waiter> waiter) {
     {
         std::lock_guard lock(mutex_);
         if (locked_) {
@@ -36,11 +29,11 @@ void AsyncMutex::enqueue(Waiter waiter) {
         // Released between the failed attempt and now.
         locked_ = true;
     }
-    resume(std::move(waiter));
+    waiter->resume();
 }
 
 void AsyncMutex::release() noexcept {
-    Waiter next;
+    std::unique_ptr<Waiter> next;
     {
         std::lock_guard lock(mutex_);
         assert(locked_);
@@ -53,7 +46,7 @@ void AsyncMutex::release() noexcept {
         waiters_.pop_front();
     }
     // Resume the new owner on its own executor, outside our lock.
-    resume(std::move(next));
+    next->resume();
 }
 
 bool AsyncMutex::is_locked() const {

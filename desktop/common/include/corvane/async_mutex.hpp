@@ -13,15 +13,16 @@
 //
 // lock() does not react to cancellation: a waiter stays queued until it gets
 // the lock. The mutex must outlive every guard and every waiter.
-#include <boost/asio/any_completion_handler.hpp>
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -75,13 +76,7 @@ public:
     asio::awaitable<Guard> lock() {
         if (!try_acquire()) {
             co_await asio::async_initiate<const asio::use_awaitable_t<>&, void()>(
-                [this](auto handler) {
-                    // Held with outstanding work so that the waiter's
-                    // executor does not run out of work while it waits.
-                    asio::any_io_executor ex = asio::prefer(asio::get_associated_executor(handler),
-                                                            asio::execution::outstanding_work.tracked);
-                    enqueue(Waiter{std::move(ex), asio::any_completion_handler<void()>(std::move(handler))});
-                },
+                [this](auto handler) { enqueue(std::make_unique<QueuedWaiter<decltype(handler)>>(std::move(handler))); },
                 asio::use_awaitable);
         }
         co_return Guard(this);
@@ -98,19 +93,42 @@ public:
     std::size_t waiters() const;
 
 private:
-    struct Waiter {
-        asio::any_io_executor executor;
-        asio::any_completion_handler<void()> handler;
+    // A queued lock request: the suspended task's completion handler.
+    class Waiter {
+    public:
+        virtual ~Waiter() = default;
+        // Schedules the task's resumption on its own executor.
+        virtual void resume() = 0;
+    };
+
+    template <class Handler>
+    class QueuedWaiter final : public Waiter {
+    public:
+        explicit QueuedWaiter(Handler handler)
+            // Outstanding work keeps the waiter's executor from running out
+            // of work (an io_context returning from run()) while it waits.
+            : work_(asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked)),
+              handler_(std::move(handler)) {}
+
+        void resume() override {
+            auto executor = work_;
+            asio::post(executor, [work = std::move(work_), handler = std::move(handler_)]() mutable {
+                std::move(handler)();
+            });
+        }
+
+    private:
+        asio::any_io_executor work_;
+        Handler handler_;
     };
 
     bool try_acquire();
-    void enqueue(Waiter waiter);
+    void enqueue(std::unique_ptr<Waiter> waiter);
     void release() noexcept;
-    static void resume(Waiter waiter);
 
     mutable std::mutex mutex_;
     bool locked_ = false;
-    std::deque<Waiter> waiters_;
+    std::deque<std::unique_ptr<Waiter>> waiters_;
 };
 
 }  // namespace corvane
