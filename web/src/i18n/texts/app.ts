@@ -1,0 +1,7 @@
+import { defineGroup } from "../define";
+
+export default defineGroup("app", {
+  en: { name: "Brindlecast" },
+  ru: { name: "Brindlecast" },
+  de: { name: "Brindlecast" },
+});

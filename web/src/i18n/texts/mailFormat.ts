@@ -1,0 +1,7 @@
+import { defineGroup } from "../define";
+
+export default defineGroup("mailFormat", {
+  en: {},
+  ru: {},
+  de: {},
+});

@@ -1,0 +1,7 @@
+import { defineGroup } from "../define";
+
+export default defineGroup("notes", {
+  en: {},
+  ru: {},
+  de: {},
+});

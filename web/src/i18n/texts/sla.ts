@@ -1,0 +1,13 @@
+import { defineGroup } from "../define";
+
+export default defineGroup("sla", {
+  en: {
+    title: "SLA",
+  },
+  ru: {
+    title: "SLA",
+  },
+  de: {
+    title: "SLA",
+  },
+});

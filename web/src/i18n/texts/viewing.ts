@@ -1,0 +1,7 @@
+import { defineGroup } from "../define";
+
+export default defineGroup("viewing", {
+  en: {},
+  ru: {},
+  de: {},
+});
