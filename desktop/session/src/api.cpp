@@ -1,0 +1,256 @@
+// The page's API requests: path rules, bodies, one forwarded request and the
+// reply record, and the JSON forms of both records.
+#include "internal.hpp"
+
+namespace corvane::session {
+
+namespace {
+
+// Any https origin whose host can never resolve (.invalid is reserved).
+constexpr std::string_view placeholder_origin = "https://api-path.invalid";
+
+bool contains_ascii_lower(std::string_view text, std::string_view needle) {
+    if (needle.size() > text.size()) return false;
+    for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {
+        bool match = true;
+        for (std::size_t k = 0; k < needle.size() && match; ++k) {
+            char c = text[i + k];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            match = c == needle[k];
+        }
+        if (match) return true;
+    }
+    return false;
+}
+
+// U+0000..U+001F, U+007F..U+009F, "#" and Unicode white space.
+bool has_refused_character(std::string_view text) {
+    std::string decoded = utf8_lossy(text);
+    std::size_t i = 0;
+    while (i < decoded.size()) {
+        auto b = static_cast<unsigned char>(decoded[i]);
+        char32_t c;
+        std::size_t len;
+        if (b < 0x80) c = b, len = 1;
+        else if (b < 0xE0) c = ((b & 0x1F) << 6) | (decoded[i + 1] & 0x3F), len = 2;
+        else if (b < 0xF0) c = ((b & 0x0F) << 12) | ((decoded[i + 1] & 0x3F) << 6) | (decoded[i + 2] & 0x3F), len = 3;
+        else c = ((b & 0x07) << 18) | ((decoded[i + 1] & 0x3F) << 12) | ((decoded[i + 2] & 0x3F) << 6) |
+                 (decoded[i + 3] & 0x3F), len = 4;
+        i += len;
+        bool control = c <= 0x1F || (c >= 0x7F && c <= 0x9F);
+        bool space = c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+                     c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+        if (control || space || c == '#') return true;
+    }
+    return false;
+}
+
+std::string type_name(const nlohmann::json& v) {
+    switch (v.type()) {
+        case nlohmann::json::value_t::null: return "null";
+        case nlohmann::json::value_t::boolean: return "boolean `" + v.dump() + "`";
+        case nlohmann::json::value_t::number_integer:
+        case nlohmann::json::value_t::number_unsigned: return "integer `" + v.dump() + "`";
+        case nlohmann::json::value_t::number_float: return "floating point `" + v.dump() + "`";
+        case nlohmann::json::value_t::string: return "string " + v.dump();
+        case nlohmann::json::value_t::array: return "sequence";
+        case nlohmann::json::value_t::object: return "map";
+        default: return "value";
+    }
+}
+
+Result<ApiMethod, std::string> method_from(const nlohmann::json& v) {
+    if (!v.is_string()) return fail("invalid type: " + type_name(v) + ", expected a request method");
+    const auto& s = v.get_ref<const std::string&>();
+    if (s == "GET") return ApiMethod::Get;
+    if (s == "POST") return ApiMethod::Post;
+    if (s == "PUT") return ApiMethod::Put;
+    if (s == "PATCH") return ApiMethod::Patch;
+    if (s == "DELETE") return ApiMethod::Delete;
+    return fail("unknown variant `" + s + "`, expected one of `GET`, `POST`, `PUT`, `PATCH`, `DELETE`");
+}
+
+Result<std::string, std::string> text_from(const nlohmann::json& v) {
+    if (!v.is_string()) return fail("invalid type: " + type_name(v) + ", expected a string");
+    return v.get<std::string>();
+}
+
+Result<std::optional<std::string>, std::string> optional_text_from(const nlohmann::json& v) {
+    if (v.is_null()) return std::optional<std::string>();
+    if (!v.is_string()) return fail("invalid type: " + type_name(v) + ", expected a string or null");
+    return std::optional<std::string>(v.get<std::string>());
+}
+
+constexpr std::array<std::string_view, 8> field_names = {"method", "path", "body", "body_base64", "content_type",
+                                                         "if_match", "idempotency_key", "if_none_match"};
+
+// Sets field i of the record from its JSON value.
+Result<void, std::string> set_field(ApiRequest& r, std::size_t i, const nlohmann::json& v) {
+    if (i == 0) {
+        auto m = method_from(v);
+        if (!m) return fail(std::move(m).error());
+        r.method = *m;
+        return {};
+    }
+    if (i == 1) {
+        auto p = text_from(v);
+        if (!p) return fail(std::move(p).error());
+        r.path = std::move(p).value();
+        return {};
+    }
+    auto t = optional_text_from(v);
+    if (!t) return fail(std::move(t).error());
+    std::optional<std::string>* slots[] = {&r.body, &r.body_base64, &r.content_type, &r.if_match,
+                                           &r.idempotency_key, &r.if_none_match};
+    *slots[i - 2] = std::move(t).value();
+    return {};
+}
+
+}  // namespace
+
+std::string_view method_name(ApiMethod method) {
+    switch (method) {
+        case ApiMethod::Get: return "GET";
+        case ApiMethod::Post: return "POST";
+        case ApiMethod::Put: return "PUT";
+        case ApiMethod::Patch: return "PATCH";
+        case ApiMethod::Delete: return "DELETE";
+    }
+    return "GET";
+}
+
+Result<void, SessionError> check_api_path(std::string_view path) {
+    const SessionError forbidden(SessionError::Kind::Forbidden);
+    std::string_view part = path.substr(0, path.find('?'));
+    if (part.empty()) return fail(forbidden);
+    auto parsed = url::parse(std::string(placeholder_origin) + std::string(part));
+    if (!parsed) return fail(forbidden);
+    if (!part.starts_with("/api/v1/") || part.find("..") != std::string_view::npos ||
+        part.find("//") != std::string_view::npos || part.find('\\') != std::string_view::npos)
+        return fail(forbidden);
+    if (contains_ascii_lower(part, "%2f") || contains_ascii_lower(part, "%5c")) return fail(forbidden);
+    if (parsed->pathname() != part || parsed->fragment().has_value() || parsed->query().has_value())
+        return fail(forbidden);
+    if (has_refused_character(path)) return fail(forbidden);
+    return {};
+}
+
+Result<std::optional<RequestBody>, SessionError> request_body(const ApiRequest& request) {
+    const SessionError bad(SessionError::Kind::BadRequest);
+    if (!request.body && !request.body_base64) return std::optional<RequestBody>();
+    if (request.body && request.body_base64) return fail(bad);
+    if (request.body) return std::optional<RequestBody>(RequestBody{"application/json", *request.body});
+    const std::string& text = *request.body_base64;
+    // Refuse an oversized body before decoding it.
+    if (text.size() / 4 * 3 > max_request_body + 2) return fail(bad);
+    auto bytes = base64_decode(text);
+    if (!bytes || bytes->size() > max_request_body) return fail(bad);
+    std::string content_type = request.content_type.value_or("application/octet-stream");
+    if (content_type.size() > 255 || !is_header_safe(content_type)) return fail(bad);
+    return std::optional<RequestBody>(RequestBody{std::move(content_type), std::move(*bytes)});
+}
+
+ApiResponse api_response_from(HttpResponse response) {
+    ApiResponse reply;
+    reply.status = response.status;
+    const std::string* type = response.header("Content-Type");
+    if (type != nullptr && is_visible_ascii(*type)) reply.content_type = *type;
+    if (const std::string* retry = response.header("Retry-After"); retry != nullptr && is_visible_ascii(*retry))
+        reply.retry_after = *retry;
+    bool text = !reply.content_type || reply.content_type->find("json") != std::string::npos ||
+                reply.content_type->starts_with("text/");
+    if (text) {
+        reply.body = utf8_lossy(response.body);
+    } else {
+        reply.body_base64 = base64_encode(response.body);
+    }
+    return reply;
+}
+
+asio::awaitable<Result<ApiResponse, SessionError>> send_api_request(const HttpClient& client,
+                                                                    const url::Url& server,
+                                                                    std::string_view access_token,
+                                                                    const ApiRequest& request) {
+    auto body = request_body(request);
+    if (!body) co_return fail(std::move(body).error());
+
+    auto invalid = [](std::string detail) {
+        return SessionError::network(HttpError{HttpError::Kind::InvalidRequest, 0, std::move(detail)});
+    };
+    auto target = url::parse(join_url(server.href(), request.path));
+    if (!target) co_return fail(invalid("the request URL does not parse"));
+
+    HttpRequest http;
+    http.method = std::string(method_name(request.method));
+    http.url = target->href();
+    std::string authorization = "Bearer " + std::string(access_token);
+    if (!is_header_safe(authorization)) co_return fail(invalid("the access token cannot be sent in a header"));
+    // Kept out of diagnostics: the client logs no headers.
+    http.headers.push_back({"Authorization", std::move(authorization)});
+    if (*body) {
+        http.headers.push_back({"Content-Type", std::move((*body)->content_type)});
+        http.body = std::move((*body)->bytes);
+        http.send_body = true;
+    }
+    const std::pair<std::string_view, const std::optional<std::string>*> optional_headers[] = {
+        {"If-Match", &request.if_match},
+        {"If-None-Match", &request.if_none_match},
+        {"idempotency-key", &request.idempotency_key},
+    };
+    for (const auto& [name, value] : optional_headers) {
+        if (!*value) continue;
+        if (!is_header_safe(**value)) co_return fail(invalid("a header value holds a control character"));
+        http.headers.push_back({std::string(name), **value});
+    }
+
+    auto answer = co_await client.send(std::move(http));
+    if (!answer) co_return fail(SessionError::network(std::move(answer).error()));
+    co_return api_response_from(std::move(answer).value());
+}
+
+Result<ApiRequest, std::string> api_request_from_json(const nlohmann::json& value) {
+    ApiRequest r;
+    if (value.is_object()) {
+        bool seen[field_names.size()] = {};
+        for (std::size_t i = 0; i < field_names.size(); ++i) {
+            auto it = value.find(std::string(field_names[i]));
+            if (it == value.end()) continue;
+            seen[i] = true;
+            if (auto set = set_field(r, i, *it); !set) return fail(std::move(set).error());
+        }
+        if (!seen[0]) return fail(std::string("missing field `method`"));
+        if (!seen[1]) return fail(std::string("missing field `path`"));
+        return r;
+    }
+    if (value.is_array()) {
+        // Seven values as older pages send them, or eight with if_none_match.
+        if (value.size() < 7 || value.size() > 8)
+            return fail("invalid length " + std::to_string(value.size()) + ", expected 7 or 8 elements");
+        for (std::size_t i = 0; i < value.size(); ++i)
+            if (auto set = set_field(r, i, value[i]); !set) return fail(std::move(set).error());
+        return r;
+    }
+    return fail("invalid type: " + type_name(value) + ", expected struct ApiRequest");
+}
+
+nlohmann::ordered_json to_json(const ApiResponse& response) {
+    auto optional = [](const std::optional<std::string>& v) {
+        return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
+    };
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    out["status"] = response.status;
+    out["body"] = response.body;
+    out["body_base64"] = optional(response.body_base64);
+    out["content_type"] = optional(response.content_type);
+    out["retry_after"] = optional(response.retry_after);
+    return out;
+}
+
+ApiResponse unauthenticated_response() {
+    ApiResponse r;
+    r.status = 401;
+    r.body = R"({"type":"about:blank","title":"Unauthorized","status":401,"code":"unauthenticated"})";
+    return r;
+}
+
+}  // namespace corvane::session

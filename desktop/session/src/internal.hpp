@@ -1,0 +1,127 @@
+#pragma once
+// The session library's inner pieces, shared between its sources and its
+// tests. Nothing here is part of the public headers.
+#include "corvane/session/session.hpp"
+
+#include <boost/asio/ip/tcp.hpp>
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace corvane::session {
+
+inline constexpr std::string_view log_target_session = "corvane_desktop_session::session";
+inline constexpr std::string_view log_target_loopback = "corvane_desktop_session::loopback";
+
+// ---------------------------------------------------------------- encodings
+
+// Standard alphabet with padding.
+std::string base64_encode(std::string_view bytes);
+// Standard alphabet; the closing "=" characters are required and the
+// leftover bits must be zero. None for any other text.
+std::optional<std::string> base64_decode(std::string_view text);
+// URL-safe alphabet without padding.
+std::string base64url_encode(std::string_view bytes);
+
+// Invalid UTF-8 sequences replaced by U+FFFD (maximal subparts, as the
+// Encoding Standard's decoder does).
+std::string utf8_lossy(std::string_view bytes);
+
+// 0x20..0x7E and TAB only.
+bool is_visible_ascii(std::string_view text);
+// No byte below 0x20 other than TAB, no 0x7F.
+bool is_header_safe(std::string_view text);
+
+// ---------------------------------------------------------------- forwarding
+
+// check_api_path: success, or Forbidden.
+Result<void, SessionError> check_api_path(std::string_view path);
+
+struct RequestBody {
+    std::string content_type;
+    std::string bytes;
+};
+inline constexpr std::size_t max_request_body = 26'214'400;
+// None when the request has no body; BadRequest for the malformed ones.
+Result<std::optional<RequestBody>, SessionError> request_body(const ApiRequest& request);
+
+// One request with the bearer token; turns the answer into the reply record.
+asio::awaitable<Result<ApiResponse, SessionError>> send_api_request(const HttpClient& client,
+                                                                    const url::Url& server,
+                                                                    std::string_view access_token,
+                                                                    const ApiRequest& request);
+// The reply record for one HTTP answer (text or binary body by type).
+ApiResponse api_response_from(HttpResponse response);
+
+// The 401 rule around send_api_request.
+asio::awaitable<Result<ApiResponse, SessionError>> authorized_request(Session& session, ApiRequest request);
+
+// ---------------------------------------------------------------- tokens
+
+struct Tokens {
+    std::string access_token;
+    std::string refresh_token;
+};
+// A 400 answer of the token endpoint: the code or refresh token was refused.
+struct Refused {};
+
+// Parses the endpoint's JSON answer; none when it is not a Tokens object.
+std::optional<Tokens> parse_tokens(std::string_view body);
+
+using FormPairs = std::vector<std::pair<std::string, std::string>>;
+asio::awaitable<Result<std::variant<Tokens, Refused>, SessionError>> request_tokens(const HttpClient& client,
+                                                                                   const url::Url& server,
+                                                                                   const FormPairs& form);
+// The refresh token to the store, then server and access token to memory.
+asio::awaitable<Result<void, SessionError>> store_tokens(Session& session, const url::Url& server,
+                                                         const Tokens& tokens);
+
+// ---------------------------------------------------------------- sign-in
+
+// SHA-256 of the verifier's characters, URL-safe Base64 without padding.
+std::string pkce_challenge(std::string_view verifier);
+struct ConsentParams {
+    std::string redirect_uri;
+    std::string challenge;
+    std::string state;
+    std::string device_label;
+};
+std::string consent_url(const url::Url& server, const ConsentParams& params);
+// The computer's host name, invalid UTF-8 replaced; "" when unreadable.
+std::string host_device_label();
+
+// ---------------------------------------------------------------- loopback
+
+struct CallbackOutcome {
+    enum class Kind { Code, Denied, Invalid };
+    Kind kind = Kind::Invalid;
+    std::string code;  // for Code
+
+    static CallbackOutcome invalid() { return {}; }
+    static CallbackOutcome denied() { return {Kind::Denied, {}}; }
+    static CallbackOutcome with_code(std::string code) { return {Kind::Code, std::move(code)}; }
+};
+
+CallbackOutcome parse_callback(std::string_view request, std::string_view expected_state);
+
+enum class PageLanguage { En, De, Ru };
+PageLanguage page_language(std::string_view request);
+std::string_view language_code(PageLanguage language);
+
+std::string confirmation_page(std::string_view request, const CallbackOutcome& outcome);
+// Status line, headers, empty line, page.
+std::string confirmation_answer(std::string_view request, const CallbackOutcome& outcome);
+
+// Reads one request from the connection (the header block, at most a little
+// over 16 KiB), answers it and closes the connection. limit bounds the whole
+// exchange: when it passes, reading stops and the request counts as empty.
+asio::awaitable<CallbackOutcome> serve_connection(std::shared_ptr<asio::ip::tcp::socket> socket,
+                                                  std::string_view expected_state,
+                                                  std::chrono::milliseconds limit);
+
+}  // namespace corvane::session

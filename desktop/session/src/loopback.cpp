@@ -1,0 +1,331 @@
+// One connection of the sign-in's loopback listener: read the request, decide
+// whether it is the expected callback, answer with a confirmation page.
+#include "internal.hpp"
+#include "page_template.hpp"
+
+#include "corvane/log.hpp"
+
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+
+#include <charconv>
+#include <memory>
+
+namespace corvane::session {
+
+namespace {
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool iequal(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+    return true;
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A form field: "+" is a space, "%XX" a byte, then lossy UTF-8.
+std::string form_decode(std::string_view s) {
+    std::string bytes;
+    bytes.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '+') {
+            bytes += ' ';
+        } else if (s[i] == '%' && i + 2 < s.size() && hex_value(s[i + 1]) >= 0 && hex_value(s[i + 2]) >= 0) {
+            bytes += static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
+            i += 2;
+        } else {
+            bytes += s[i];
+        }
+    }
+    return utf8_lossy(bytes);
+}
+
+// The lines of a text split at "\n", each without a trailing "\r".
+template <class F>
+void for_each_line(std::string_view text, F&& f) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (!f(line)) return;
+        if (end == std::string_view::npos) return;
+        start = end + 1;
+    }
+}
+
+// A weight such as "0.8"; anything that does not read as a number is 0.
+double read_weight(std::string_view text) {
+    if (text.starts_with('+')) text.remove_prefix(1);
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return 0;
+    return value;
+}
+
+struct PageTexts {
+    std::string_view title, eyebrow, description, next_title, next_text, footer;
+};
+
+const PageTexts& texts_for(PageLanguage language, CallbackOutcome::Kind kind) {
+    using K = CallbackOutcome::Kind;
+    static const PageTexts en[] = {
+        {"Return to Brindlecast", "Confirmation received",
+         "Your confirmation was received. The app will continue signing you in.", "You can close this tab",
+         "If Brindlecast does not appear, switch back to its window manually.", "Sign-in confirmation"},
+        {"Sign-in not confirmed", "Confirmation not received",
+         "Access to the app could not be confirmed. You can close this tab.", "What happens next",
+         "Return to Brindlecast and try signing in again.", "Sign-in confirmation"},
+        {"Request not recognised", "Sign-in not confirmed",
+         "This request does not belong to the current sign-in attempt.", "What happens next",
+         "Return to Brindlecast and start signing in again if needed.", "Sign-in confirmation"},
+    };
+    static const PageTexts de[] = {
+        {"Zurück zu Brindlecast", "Bestätigung erhalten",
+         "Die Bestätigung ist eingegangen. Die App setzt die Anmeldung fort.", "Sie können diesen Tab schließen",
+         "Falls Brindlecast nicht erscheint, wechseln Sie manuell zum App-Fenster.", "Anmeldebestätigung"},
+        {"Anmeldung nicht bestätigt", "Keine Bestätigung erhalten",
+         "Der Zugriff auf die App konnte nicht bestätigt werden. Sie können diesen Tab schließen.",
+         "Wie geht es weiter?", "Kehren Sie zu Brindlecast zurück und versuchen Sie es erneut.",
+         "Anmeldebestätigung"},
+        {"Anfrage nicht erkannt", "Anmeldung nicht bestätigt",
+         "Diese Anfrage gehört nicht zum aktuellen Anmeldeversuch.", "Wie geht es weiter?",
+         "Kehren Sie zu Brindlecast zurück und starten Sie die Anmeldung bei Bedarf erneut.",
+         "Anmeldebestätigung"},
+    };
+    static const PageTexts ru[] = {
+        {"Вернитесь в Brindlecast", "Подтверждение получено", "Подтверждение получено. Приложение продолжит вход.",
+         "Эту вкладку можно закрыть", "Если окно Brindlecast не появилось, переключитесь в него вручную.",
+         "Подтверждение входа"},
+        {"Вход не подтверждён", "Подтверждение не получено",
+         "Не удалось подтвердить доступ к приложению. Эту вкладку можно закрыть.", "Что дальше",
+         "Вернитесь в Brindlecast и попробуйте войти снова.", "Подтверждение входа"},
+        {"Запрос не распознан", "Не удалось подтвердить вход", "Этот запрос не относится к текущей попытке входа.",
+         "Что дальше", "Вернитесь в Brindlecast и при необходимости начните вход заново.", "Подтверждение входа"},
+    };
+    int index = kind == K::Code ? 0 : kind == K::Denied ? 1 : 2;
+    switch (language) {
+        case PageLanguage::De: return de[index];
+        case PageLanguage::Ru: return ru[index];
+        case PageLanguage::En: break;
+    }
+    return en[index];
+}
+
+void replace_all(std::string& text, std::string_view placeholder, std::string_view value) {
+    std::size_t at = 0;
+    while ((at = text.find(placeholder, at)) != std::string::npos) {
+        text.replace(at, placeholder.size(), value);
+        at += value.size();
+    }
+}
+
+constexpr std::string_view check_icon = R"(<path d="m5 12 4 4L19 6"/>)";
+constexpr std::string_view cross_icon = R"(<path d="M6 6l12 12M18 6 6 18"/>)";
+
+}  // namespace
+
+CallbackOutcome parse_callback(std::string_view request, std::string_view expected_state) {
+    std::string_view line = request.substr(0, request.find('\n'));
+    if (line.ends_with('\r')) line.remove_suffix(1);
+
+    auto next_word = [&line]() {
+        while (!line.empty() && is_space(line.front())) line.remove_prefix(1);
+        std::size_t end = 0;
+        while (end < line.size() && !is_space(line[end])) ++end;
+        std::string_view word = line.substr(0, end);
+        line.remove_prefix(end);
+        return word;
+    };
+    if (next_word() != "GET") return CallbackOutcome::invalid();
+    std::string_view target = next_word();
+    if (target.empty()) return CallbackOutcome::invalid();
+
+    std::size_t question = target.find('?');
+    if (target.substr(0, question) != "/callback") return CallbackOutcome::invalid();
+    std::string_view query = question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
+
+    std::optional<std::string> code, state, error;
+    while (!query.empty()) {
+        std::size_t amp = query.find('&');
+        std::string_view piece = query.substr(0, amp);
+        if (!piece.empty()) {
+            std::size_t eq = piece.find('=');
+            std::string name = form_decode(piece.substr(0, eq));
+            std::string value = eq == std::string_view::npos ? std::string() : form_decode(piece.substr(eq + 1));
+            if (name == "code") code = std::move(value);
+            else if (name == "state") state = std::move(value);
+            else if (name == "error") error = std::move(value);
+        }
+        if (amp == std::string_view::npos) break;
+        query.remove_prefix(amp + 1);
+    }
+
+    if (!state || *state != expected_state) return CallbackOutcome::invalid();
+    if (error) return CallbackOutcome::denied();
+    if (code && !code->empty()) return CallbackOutcome::with_code(std::move(*code));
+    return CallbackOutcome::invalid();
+}
+
+PageLanguage page_language(std::string_view request) {
+    std::string_view value;
+    for_each_line(request, [&](std::string_view line) {
+        std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos || colon != 15 || !iequal(line.substr(0, colon), "accept-language"))
+            return true;
+        value = line.substr(colon + 1);
+        return false;
+    });
+
+    PageLanguage chosen = PageLanguage::En;
+    double best = 0;
+    while (true) {
+        std::size_t comma = value.find(',');
+        std::string_view item = trim(value.substr(0, comma));
+        std::size_t semi = item.find(';');
+        std::string_view tag = trim(item.substr(0, semi));
+        std::string_view primary = tag.substr(0, tag.find('-'));
+        std::optional<PageLanguage> language;
+        if (primary.size() == 2) {
+            if (iequal(primary, "de")) language = PageLanguage::De;
+            else if (iequal(primary, "en")) language = PageLanguage::En;
+            else if (iequal(primary, "ru")) language = PageLanguage::Ru;
+        }
+        if (language) {
+            double weight = 1;
+            if (semi != std::string_view::npos) {
+                std::string_view params = item.substr(semi + 1);
+                while (true) {
+                    std::size_t next = params.find(';');
+                    std::string_view param = trim(params.substr(0, next));
+                    if (param.starts_with("q=")) {
+                        weight = read_weight(param.substr(2));
+                        break;
+                    }
+                    if (next == std::string_view::npos) break;
+                    params.remove_prefix(next + 1);
+                }
+            }
+            if (weight <= 1 && weight > best) {
+                chosen = *language;
+                best = weight;
+            }
+        }
+        if (comma == std::string_view::npos) break;
+        value.remove_prefix(comma + 1);
+    }
+    return chosen;
+}
+
+std::string_view language_code(PageLanguage language) {
+    switch (language) {
+        case PageLanguage::De: return "de";
+        case PageLanguage::Ru: return "ru";
+        case PageLanguage::En: break;
+    }
+    return "en";
+}
+
+std::string confirmation_page(std::string_view request, const CallbackOutcome& outcome) {
+    PageLanguage language = page_language(request);
+    const PageTexts& t = texts_for(language, outcome.kind);
+    using K = CallbackOutcome::Kind;
+    std::string page(confirmation_template);
+    replace_all(page, "{{LANG}}", language_code(language));
+    replace_all(page, "{{TITLE}}", t.title);
+    replace_all(page, "{{EYEBROW}}", t.eyebrow);
+    replace_all(page, "{{DESCRIPTION}}", t.description);
+    replace_all(page, "{{NEXT_TITLE}}", t.next_title);
+    replace_all(page, "{{NEXT_TEXT}}", t.next_text);
+    replace_all(page, "{{FOOTER}}", t.footer);
+    replace_all(page, "{{ICON}}", outcome.kind == K::Code ? check_icon : cross_icon);
+    replace_all(page, "{{ICON_CLASS}}", outcome.kind == K::Code     ? ""
+                                        : outcome.kind == K::Denied ? "icon--neutral"
+                                                                    : "icon--error");
+    return page;
+}
+
+std::string confirmation_answer(std::string_view request, const CallbackOutcome& outcome) {
+    std::string page = confirmation_page(request, outcome);
+    std::string answer = outcome.kind == CallbackOutcome::Kind::Invalid ? "HTTP/1.1 400 Bad Request\r\n"
+                                                                        : "HTTP/1.1 200 OK\r\n";
+    answer += "Content-Type: text/html; charset=utf-8\r\n";
+    answer += "Content-Length: " + std::to_string(page.size()) + "\r\n";
+    answer += "Cache-Control: no-store\r\n";
+    answer +=
+        "Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'; img-src data:; base-uri 'none'; "
+        "form-action 'none'; frame-ancestors 'none'\r\n";
+    answer += "Referrer-Policy: no-referrer\r\n";
+    answer += "X-Content-Type-Options: nosniff\r\n";
+    answer += "Connection: close\r\n";
+    answer += "\r\n";
+    answer += page;
+    return answer;
+}
+
+asio::awaitable<CallbackOutcome> serve_connection(std::shared_ptr<asio::ip::tcp::socket> socket,
+                                                  std::string_view expected_state,
+                                                  std::chrono::milliseconds limit) {
+    // The limit cancels whatever the connection is waiting for; a request
+    // that has not arrived by then counts as empty.
+    auto finished = std::make_shared<bool>(false);
+    asio::steady_timer timer(socket->get_executor());
+    timer.expires_after(limit);
+    timer.async_wait([socket, finished](boost::system::error_code ec) {
+        if (!ec && !*finished) {
+            boost::system::error_code ignored;
+            socket->cancel(ignored);
+        }
+    });
+
+    std::string buffer;
+    buffer.reserve(1024);
+    boost::system::error_code ec;
+    while (true) {
+        if (buffer.size() >= 16384) break;
+        if (buffer.size() >= 4 && buffer.find("\r\n\r\n") != std::string::npos) break;
+        char chunk[1024];
+        std::size_t n = co_await socket->async_read_some(asio::buffer(chunk), asio::redirect_error(asio::use_awaitable, ec));
+        if (ec) {
+            buffer.clear();  // a read error counts as an empty request
+            break;
+        }
+        if (n == 0) break;
+        buffer.append(chunk, n);
+    }
+    std::string request = utf8_lossy(buffer);
+    CallbackOutcome outcome = parse_callback(request, expected_state);
+    std::string answer = confirmation_answer(request, outcome);
+
+    co_await asio::async_write(*socket, asio::buffer(answer), asio::redirect_error(asio::use_awaitable, ec));
+    if (!ec) {
+        socket->shutdown(asio::ip::tcp::socket::shutdown_send, ec);
+        if (ec == asio::error::not_connected) ec = {};
+    }
+    if (ec) log::debug(log_target_loopback, "the browser left before the answer", {{"error", ec.message()}});
+    *finished = true;
+    timer.cancel();
+    boost::system::error_code ignored;
+    socket->close(ignored);
+    co_return outcome;
+}
+
+}  // namespace corvane::session

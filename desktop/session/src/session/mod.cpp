@@ -1,0 +1,397 @@
+// The session object, the token endpoint, the 401 rule and the commands.
+#include "internal.hpp"
+
+#include "corvane/log.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <sodium.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+namespace corvane::session {
+
+namespace {
+
+using tcp = asio::ip::tcp;
+
+constexpr std::string_view client_id = "corvane-desktop";
+constexpr std::string_view token_path = "/api/v1/oauth/token";
+constexpr std::string_view logout_path = "/api/v1/auth/logout";
+
+// 32 bytes from the kernel's random source, URL-safe Base64.
+std::optional<std::string> random_token() {
+    unsigned char bytes[32];
+    std::size_t have = 0;
+    while (have < sizeof bytes) {
+        ssize_t n = getrandom(bytes + have, sizeof bytes - have, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        have += static_cast<std::size_t>(n);
+    }
+    return base64url_encode(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Session
+
+Session::Session(Runtime& runtime, std::string service, HttpClient client, SessionOptions options)
+    : Session(runtime, std::make_unique<KeyringStore>(std::move(service)), std::move(client), std::move(options)) {}
+
+Session::Session(Runtime& runtime, std::unique_ptr<CredentialStore> store, HttpClient client, SessionOptions options)
+    : runtime_(runtime), store_(std::move(store)), client_(std::move(client)), options_(std::move(options)) {}
+
+namespace {
+// A blocking store call that throws or is abandoned did not complete.
+template <class R, class F>
+asio::awaitable<R> on_blocking_pool(Runtime& runtime, F f) {
+    std::optional<R> outcome;
+    try {
+        outcome = co_await run_blocking(runtime, [f = std::move(f)]() mutable { return std::optional<R>(f()); });
+    } catch (...) {
+    }
+    if (!outcome) co_return fail(SessionError(SessionError::Kind::Protocol));
+    co_return std::move(*outcome);
+}
+}  // namespace
+
+asio::awaitable<Result<std::optional<std::string>, SessionError>> Session::load_credentials(std::string name) {
+    co_return co_await on_blocking_pool<Result<std::optional<std::string>, SessionError>>(
+        runtime_, [store = store_, name = std::move(name)] { return store->read(name); });
+}
+
+asio::awaitable<Result<void, SessionError>> Session::save_credentials(std::string name, std::string text) {
+    co_return co_await on_blocking_pool<Result<void, SessionError>>(
+        runtime_, [store = store_, name = std::move(name), text = std::move(text)] { return store->write(name, text); });
+}
+
+asio::awaitable<Result<void, SessionError>> Session::delete_credentials(std::string name) {
+    co_return co_await on_blocking_pool<Result<void, SessionError>>(
+        runtime_, [store = store_, name = std::move(name)] { return store->remove(name); });
+}
+
+asio::awaitable<SessionState> Session::state() {
+    auto guard = co_await state_mutex_.lock();
+    co_return state_;
+}
+
+asio::awaitable<void> Session::change_state(const std::function<void(SessionState&)>& change) {
+    auto guard = co_await state_mutex_.lock();
+    change(state_);
+}
+
+// ---------------------------------------------------------------- tokens
+
+std::optional<Tokens> parse_tokens(std::string_view body) {
+    int access_seen = 0, refresh_seen = 0;
+    auto count_keys = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+        if (event == nlohmann::json::parse_event_t::key && depth == 1 && parsed.is_string()) {
+            const auto& key = parsed.get_ref<const std::string&>();
+            if (key == "access_token") ++access_seen;
+            if (key == "refresh_token") ++refresh_seen;
+        }
+        return true;
+    };
+    nlohmann::json value = nlohmann::json::parse(body.begin(), body.end(), count_keys, false);
+    if (value.is_discarded() || !value.is_object() || access_seen != 1 || refresh_seen != 1) return std::nullopt;
+    auto access = value.find("access_token");
+    auto refresh = value.find("refresh_token");
+    if (access == value.end() || refresh == value.end() || !access->is_string() || !refresh->is_string())
+        return std::nullopt;
+    return Tokens{access->get<std::string>(), refresh->get<std::string>()};
+}
+
+asio::awaitable<Result<std::variant<Tokens, Refused>, SessionError>> request_tokens(const HttpClient& client,
+                                                                                   const url::Url& server,
+                                                                                   const FormPairs& form) {
+    HttpRequest request;
+    request.method = "POST";
+    request.url = join_url(server.href(), token_path);
+    request.headers.push_back({"Content-Type", "application/x-www-form-urlencoded"});
+    request.body = url::form_urlencode(form);
+    request.send_body = true;
+    auto answer = co_await client.send(std::move(request));
+    if (!answer) co_return fail(SessionError::network(std::move(answer).error()));
+    if (answer->status == 400) co_return std::variant<Tokens, Refused>(Refused{});
+    if (answer->status < 200 || answer->status > 299) co_return fail(SessionError(SessionError::Kind::Protocol));
+    auto tokens = parse_tokens(answer->body);
+    if (!tokens) co_return fail(SessionError(SessionError::Kind::Protocol));
+    co_return std::variant<Tokens, Refused>(std::move(*tokens));
+}
+
+asio::awaitable<Result<void, SessionError>> store_tokens(Session& session, const url::Url& server,
+                                                         const Tokens& tokens) {
+    auto saved = co_await session.save_credentials("refresh_token", tokens.refresh_token);
+    if (!saved) co_return fail(std::move(saved).error());
+    co_await session.change_state([&](SessionState& s) {
+        s.server = server;
+        s.access_token = tokens.access_token;
+    });
+    co_return Result<void, SessionError>();
+}
+
+// ---------------------------------------------------------------- the 401 rule
+
+asio::awaitable<Result<ApiResponse, SessionError>> authorized_request(Session& session, ApiRequest request) {
+    if (auto allowed = check_api_path(request.path); !allowed) co_return fail(std::move(allowed).error());
+
+    SessionState state = co_await session.state();
+    std::optional<url::Url> server = std::move(state.server);
+    std::optional<std::string> used = std::move(state.access_token);
+
+    if (!server) {
+        auto stored = co_await session.load_credentials("server");
+        if (!stored) co_return fail(std::move(stored).error());
+        if (*stored) {
+            if (auto parsed = parse_server_address(**stored); parsed) server = std::move(parsed).value();
+        }
+        co_await session.change_state([&](SessionState& s) { s.server = server; });
+    }
+    if (!server) co_return unauthenticated_response();
+
+    if (used) {
+        auto first = co_await send_api_request(session.client(), *server, *used, request);
+        if (!first) co_return fail(std::move(first).error());
+        if (first->status != 401) co_return std::move(first).value();
+    }
+
+    std::optional<std::string> fresh;
+    {
+        auto refresh = co_await session.refresh_lock().lock();
+        std::optional<std::string> current = (co_await session.state()).access_token;
+        if (current && (!used || *current != *used)) {
+            fresh = std::move(current);  // another task refreshed meanwhile
+        } else {
+            auto stored = co_await session.load_credentials("refresh_token");
+            if (!stored) co_return fail(std::move(stored).error());
+            if (*stored) {
+                FormPairs form = {{"grant_type", "refresh_token"}, {"refresh_token", **stored}};
+                auto answer = co_await request_tokens(session.client(), *server, form);
+                if (!answer) co_return fail(std::move(answer).error());
+                if (std::holds_alternative<Refused>(*answer)) {
+                    auto deleted = co_await session.delete_credentials("refresh_token");
+                    if (!deleted) co_return fail(std::move(deleted).error());
+                    co_await session.change_state([](SessionState& s) { s.access_token.reset(); });
+                } else {
+                    const Tokens& tokens = std::get<Tokens>(*answer);
+                    auto stored_tokens = co_await store_tokens(session, *server, tokens);
+                    if (!stored_tokens) co_return fail(std::move(stored_tokens).error());
+                    fresh = tokens.access_token;
+                }
+            }
+        }
+    }
+    if (!fresh) co_return unauthenticated_response();
+    co_return co_await send_api_request(session.client(), *server, *fresh, request);
+}
+
+// ---------------------------------------------------------------- sign-in
+
+std::string pkce_challenge(std::string_view verifier) {
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size());
+    return base64url_encode(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest));
+}
+
+std::string consent_url(const url::Url& server, const ConsentParams& p) {
+    std::string query = url::form_urlencode({
+        {"client_id", std::string(client_id)},
+        {"redirect_uri", p.redirect_uri},
+        {"code_challenge", p.challenge},
+        {"code_challenge_method", "S256"},
+        {"state", p.state},
+        {"device_label", p.device_label},
+    });
+    return join_url(server.href(), "/oauth/consent?" + query);
+}
+
+std::string host_device_label() {
+    char name[HOST_NAME_MAX + 1] = {};
+    if (gethostname(name, sizeof name - 1) != 0) return {};
+    return utf8_lossy(name);
+}
+
+namespace {
+
+// What the deadline's handler may touch after the listening coroutine ended.
+struct Listening {
+    std::shared_ptr<tcp::acceptor> acceptor;
+    std::shared_ptr<tcp::socket> connection;
+    bool timed_out = false;
+    bool finished = false;
+};
+
+// Serves connections one after another until the callback comes, on the
+// strand that owns the acceptor.
+asio::awaitable<Result<std::string, SessionError>> wait_for_code(std::shared_ptr<tcp::acceptor> acceptor,
+                                                                 std::string state,
+                                                                 std::chrono::milliseconds deadline,
+                                                                 std::chrono::milliseconds connection_limit) {
+    auto listening = std::make_shared<Listening>();
+    listening->acceptor = acceptor;
+    asio::steady_timer timer(acceptor->get_executor());
+    timer.expires_after(deadline);
+    timer.async_wait([listening](boost::system::error_code ec) {
+        if (ec || listening->finished) return;
+        listening->timed_out = true;
+        boost::system::error_code ignored;
+        listening->acceptor->close(ignored);
+        if (listening->connection) listening->connection->close(ignored);
+    });
+    struct Finish {
+        Listening& l;
+        asio::steady_timer& t;
+        ~Finish() {
+            l.finished = true;
+            t.cancel();
+        }
+    } finish{*listening, timer};
+
+    while (true) {
+        auto connection = std::make_shared<tcp::socket>(acceptor->get_executor());
+        boost::system::error_code ec;
+        co_await acceptor->async_accept(*connection, asio::redirect_error(asio::use_awaitable, ec));
+        if (listening->timed_out) co_return fail(SessionError(SessionError::Kind::TimedOut));
+        if (ec == asio::error::would_block || ec == asio::error::try_again) continue;
+        if (ec) co_return fail(SessionError::loopback(std::error_code(ec.value(), std::system_category())));
+        listening->connection = connection;
+        CallbackOutcome outcome = co_await serve_connection(connection, state, connection_limit);
+        listening->connection.reset();
+        if (listening->timed_out) co_return fail(SessionError(SessionError::Kind::TimedOut));
+        switch (outcome.kind) {
+            case CallbackOutcome::Kind::Invalid: continue;
+            case CallbackOutcome::Kind::Denied: co_return fail(SessionError(SessionError::Kind::Denied));
+            case CallbackOutcome::Kind::Code: co_return std::move(outcome.code);
+        }
+    }
+}
+
+std::error_code std_error(const boost::system::error_code& ec) {
+    return std::error_code(ec.value(), std::system_category());
+}
+
+}  // namespace
+
+asio::awaitable<Result<void, SessionError>> sign_in(Session& session, std::string typed) {
+    const SessionOptions& options = session.options();
+    std::string device_label = options.device_label.empty() ? host_device_label() : options.device_label;
+
+    auto parsed = parse_server_address(typed);
+    if (!parsed) co_return fail(std::move(parsed).error());
+    url::Url server = std::move(parsed).value();
+
+    std::optional<std::string> verifier = random_token();
+    std::optional<std::string> state = verifier ? random_token() : std::nullopt;
+    if (!verifier || !state) co_return fail(SessionError(SessionError::Kind::NoRandomness));
+
+    auto strand = asio::make_strand(co_await asio::this_coro::executor);
+    auto acceptor = std::make_shared<tcp::acceptor>(strand);
+    boost::system::error_code ec;
+    tcp::endpoint loopback(asio::ip::address_v4::loopback(), 0);
+    acceptor->open(loopback.protocol(), ec);
+    if (!ec) acceptor->bind(loopback, ec);
+    if (!ec) acceptor->listen(asio::socket_base::max_listen_connections, ec);
+    std::uint16_t port = ec ? 0 : acceptor->local_endpoint(ec).port();
+    if (ec) co_return fail(SessionError::loopback(std_error(ec)));
+    std::string redirect_uri = "http://127.0.0.1:" + std::to_string(port) + "/callback";
+
+    ConsentParams params{redirect_uri, pkce_challenge(*verifier), *state, device_label};
+    std::string consent = consent_url(server, params);
+    bool opened = false;
+    if (options.open_url) {
+        try {
+            opened = co_await run_blocking(session.runtime(),
+                                           [open = options.open_url, consent] { return open(consent); });
+        } catch (...) {
+            opened = false;
+        }
+    }
+    if (!opened) co_return fail(SessionError(SessionError::Kind::Browser));
+
+    // co_spawn wants a default-constructible result; the optional is always set.
+    auto listened = co_await asio::co_spawn(
+        strand,
+        [&]() -> asio::awaitable<std::optional<Result<std::string, SessionError>>> {
+            co_return co_await wait_for_code(acceptor, *state, options.sign_in_deadline, options.connection_limit);
+        },
+        asio::use_awaitable);
+    Result<std::string, SessionError> code = std::move(*listened);
+    co_await asio::co_spawn(
+        strand,
+        [acceptor]() -> asio::awaitable<void> {
+            boost::system::error_code ignored;
+            acceptor->close(ignored);
+            co_return;
+        },
+        asio::use_awaitable);
+    if (!code) co_return fail(std::move(code).error());
+
+    FormPairs form = {{"grant_type", "authorization_code"},
+                      {"code", *code},
+                      {"redirect_uri", redirect_uri},
+                      {"code_verifier", *verifier},
+                      {"client_id", std::string(client_id)}};
+    auto exchanged = co_await request_tokens(session.client(), server, form);
+    if (!exchanged) co_return fail(std::move(exchanged).error());
+    if (std::holds_alternative<Refused>(*exchanged)) co_return fail(SessionError(SessionError::Kind::Grant));
+    const Tokens& tokens = std::get<Tokens>(*exchanged);
+
+    std::string written = written_form(server);
+    if (auto saved = co_await session.save_credentials("server", written); !saved)
+        co_return fail(std::move(saved).error());
+    {
+        // Under the refresh lock, so that a refresh of the previous session
+        // that is still under way cannot overwrite the new tokens afterwards.
+        auto refresh = co_await session.refresh_lock().lock();
+        if (auto stored = co_await store_tokens(session, server, tokens); !stored)
+            co_return fail(std::move(stored).error());
+    }
+    log::info(log_target_session, "signed in", {{"server", written}});
+    co_return Result<void, SessionError>();
+}
+
+// ---------------------------------------------------------------- commands
+
+asio::awaitable<Result<std::optional<std::string>, SessionError>> stored_server(Session& session) {
+    co_return co_await session.load_credentials("server");
+}
+
+asio::awaitable<Result<void, SessionError>> sign_out(Session& session) {
+    ApiRequest logout;
+    logout.method = ApiMethod::Post;
+    logout.path = std::string(logout_path);
+    auto answer = co_await authorized_request(session, std::move(logout));
+    if (!answer) {
+        log::warn(log_target_session, "the server did not confirm signing out",
+                  {{"error", std::string(answer.error().message())}});
+    }
+    // Every refresh holds the refresh lock from reading the refresh token to
+    // storing its successor; taking it here waits for one under way and keeps
+    // any later one from finding a token, so nothing is left once we answer.
+    auto refresh = co_await session.refresh_lock().lock();
+    if (auto deleted = co_await session.delete_credentials("refresh_token"); !deleted)
+        co_return fail(std::move(deleted).error());
+    co_await session.change_state([](SessionState& s) {
+        s.server.reset();
+        s.access_token.reset();
+    });
+    co_return Result<void, SessionError>();
+}
+
+asio::awaitable<Result<ApiResponse, SessionError>> api_request(Session& session, ApiRequest request) {
+    co_return co_await authorized_request(session, std::move(request));
+}
+
+}  // namespace corvane::session
