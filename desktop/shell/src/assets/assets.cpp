@@ -1,0 +1,144 @@
+#include "assets/assets.hpp"
+
+#include "corvane/url.hpp"
+
+#include <brotli/decode.h>
+#include <sodium.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace corvane::shell {
+
+namespace {
+
+struct TypeByExtension {
+    std::string_view extension;
+    std::string_view type;
+};
+
+constexpr std::array<TypeByExtension, 24> kTypes{{
+    {"html", "text/html"},
+    {"htm", "text/html"},
+    {"js", "text/javascript"},
+    {"mjs", "text/javascript"},
+    {"css", "text/css"},
+    {"json", "application/json"},
+    {"map", "application/json"},
+    {"webmanifest", "application/manifest+json"},
+    {"wasm", "application/wasm"},
+    {"txt", "text/plain"},
+    {"xml", "application/xml"},
+    {"woff2", "font/woff2"},
+    {"woff", "font/woff"},
+    {"ttf", "font/ttf"},
+    {"otf", "font/otf"},
+    {"png", "image/png"},
+    {"svg", "image/svg+xml"},
+    {"webp", "image/webp"},
+    {"jpg", "image/jpeg"},
+    {"jpeg", "image/jpeg"},
+    {"gif", "image/gif"},
+    {"avif", "image/avif"},
+    {"ico", "image/vnd.microsoft.icon"},
+    {"pdf", "application/pdf"},
+}};
+
+bool iequals(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The key a request path names: no query or fragment, percent-decoded, with
+// a leading "/".
+std::string request_key(std::string_view path) {
+    std::size_t end = path.find_first_of("?#");
+    if (end != std::string_view::npos) path = path.substr(0, end);
+    std::string key = url::percent_decode(path);
+    if (key.empty() || key.front() != '/') key.insert(key.begin(), '/');
+    return key;
+}
+
+AssetResponse answer(const AssetEntry& entry) {
+    AssetResponse response;
+    auto body = decompress({entry.data, entry.size}, entry.raw_size);
+    if (!body) {
+        response.status = 500;
+        response.content_type = "text/plain";
+        response.body = "the embedded file " + std::string(entry.key) + " cannot be decompressed";
+        return response;
+    }
+    response.body = std::move(*body);
+    response.key = std::string(entry.key);
+    response.content_type = std::string(content_type_for(entry.key));
+    response.page = response.content_type == "text/html";
+    return response;
+}
+
+}  // namespace
+
+const AssetEntry* AssetTable::find(std::string_view key) const {
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+                               [](const AssetEntry& entry, std::string_view k) { return entry.key < k; });
+    if (it == entries_.end() || it->key != key) return nullptr;
+    return &*it;
+}
+
+std::optional<std::string> AssetTable::get(std::string_view key) const {
+    const AssetEntry* entry = find(key);
+    if (!entry) return std::nullopt;
+    return decompress({entry->data, entry->size}, entry->raw_size);
+}
+
+AssetResponse AssetTable::serve(std::string_view path) const {
+    std::string key = request_key(path);
+    if (const AssetEntry* entry = find(key)) return answer(*entry);
+    if (const AssetEntry* entry = find(key + ".html")) return answer(*entry);
+    std::string index = key.back() == '/' ? key + "index.html" : key + "/index.html";
+    if (const AssetEntry* entry = find(index)) return answer(*entry);
+    if (const AssetEntry* entry = find(kStartPageKey)) return answer(*entry);
+    AssetResponse response;
+    response.status = 500;
+    response.content_type = "text/plain";
+    response.body = "the embedded web application has no start page " + std::string(kStartPageKey);
+    return response;
+}
+
+std::optional<std::string> asset(std::string_view key) { return embedded_assets().get(key); }
+
+AssetResponse serve(std::string_view path) { return embedded_assets().serve(path); }
+
+std::string_view content_type_for(std::string_view key) {
+    std::size_t slash = key.rfind('/');
+    std::string_view name = slash == std::string_view::npos ? key : key.substr(slash + 1);
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return "application/octet-stream";
+    std::string_view extension = name.substr(dot + 1);
+    for (const TypeByExtension& t : kTypes)
+        if (iequals(t.extension, extension)) return t.type;
+    return "application/octet-stream";
+}
+
+std::string script_hash_source(std::string_view bytes) {
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    char text[sodium_base64_ENCODED_LEN(crypto_hash_sha256_BYTES, sodium_base64_VARIANT_ORIGINAL)];
+    sodium_bin2base64(text, sizeof text, digest, sizeof digest, sodium_base64_VARIANT_ORIGINAL);
+    return "'sha256-" + std::string(text) + "'";
+}
+
+std::optional<std::string> decompress(std::span<const std::uint8_t> stream, std::size_t raw_size) {
+    // One spare byte tells a stream that decodes to more than its recorded
+    // length from one that fits exactly.
+    std::string spare(raw_size + 1, '\0');
+    std::size_t decoded = spare.size();
+    BrotliDecoderResult result =
+        BrotliDecoderDecompress(stream.size(), stream.data(), &decoded, reinterpret_cast<std::uint8_t*>(spare.data()));
+    if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != raw_size) return std::nullopt;
+    spare.resize(raw_size);
+    return spare;
+}
+
+}  // namespace corvane::shell

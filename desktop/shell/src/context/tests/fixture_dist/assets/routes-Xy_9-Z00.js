@@ -1,0 +1,1 @@
+export default function routes() { return ['/', '/settings/people', '/updater']; }
