@@ -1,0 +1,20 @@
+#pragma once
+// Minisign signature check of an installer with the updater public key.
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace corvane::update {
+
+// `key_text` is the standard Base64 of a minisign public-key file (the
+// 152-character updater key), `signature_text` the standard Base64 of a
+// minisign signature file (the "x-updater-signature" header or a ".sig" file);
+// both may be surrounded by white space. True only when the signature, of the
+// pre-hashed ("ED") or the legacy ("Ed") kind, was made over the installer
+// bytes by that key and its global signature over the trusted comment holds.
+// Every failure gives false.
+bool verify_installer(std::string_view key_text,
+                      std::string_view signature_text,
+                      std::span<const std::uint8_t> installer);
+
+}  // namespace corvane::update
