@@ -1,0 +1,180 @@
+#include "downloads/mod.hpp"
+
+#include "corvane/log.hpp"
+#include "error_record.hpp"
+
+#include <cstdlib>
+#include <vector>
+
+namespace corvane::shell {
+
+std::string utf8_lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    while (i < n) {
+        unsigned char b = byte(i);
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        // Length of the sequence and the allowed range of its second byte.
+        std::size_t len = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            len = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            len = 3;
+            if (b == 0xE0) lo = 0xA0;
+            if (b == 0xED) hi = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            len = 4;
+            if (b == 0xF0) lo = 0x90;
+            if (b == 0xF4) hi = 0x8F;
+        } else {
+            out += kReplacement;
+            ++i;
+            continue;
+        }
+        // Take the longest valid prefix; an incomplete one is replaced once.
+        std::size_t k = 1;
+        while (k < len && i + k < n) {
+            unsigned char c = byte(i + k);
+            unsigned char min = k == 1 ? lo : 0x80;
+            unsigned char max = k == 1 ? hi : 0xBF;
+            if (c < min || c > max) break;
+            ++k;
+        }
+        if (k == len) {
+            out.append(bytes.substr(i, len));
+        } else {
+            out += kReplacement;
+        }
+        i += k;
+    }
+    return out;
+}
+
+std::optional<std::string> download_name(const std::filesystem::path& path) {
+    // The last component, ignoring trailing separators and "." components;
+    // ".." and the root are not names.
+    const std::string& text = path.native();
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t slash = text.find('/', start);
+        std::size_t end = slash == std::string::npos ? text.size() : slash;
+        std::string_view part(text.data() + start, end - start);
+        if (!part.empty() && part != ".") parts.push_back(part);
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    if (parts.empty() || parts.back() == "..") return std::nullopt;
+    return utf8_lossy(parts.back());
+}
+
+namespace {
+void append_json_string(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+            if (c < 0x20) {
+                out += "\\u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 15];
+            } else {
+                out += ch;
+            }
+        }
+    }
+    out += '"';
+}
+}  // namespace
+
+std::string download_notice(std::optional<std::uint64_t> id, const std::optional<std::string>& name, bool success) {
+    std::string out = "{\"id\":";
+    out += id ? std::to_string(*id) : "null";
+    out += ",\"name\":";
+    if (name) {
+        append_json_string(out, *name);
+    } else {
+        out += "null";
+    }
+    out += ",\"success\":";
+    out += success ? "true" : "false";
+    out += '}';
+    return out;
+}
+
+bool record_download(platform::App& app, const platform::DownloadEvent& event) {
+    if (event.kind == platform::DownloadEvent::Kind::Requested) return true;
+
+    auto downloads = app.state().get<Downloads>();
+    if (!downloads) {
+        // main registers the register before any window exists.
+        std::abort();
+    }
+    auto guard = downloads->lock();
+    if (guard.poisoned()) return true;
+
+    std::optional<std::string> name;
+    if (event.path) name = download_name(*event.path);
+
+    std::optional<std::uint64_t> id;
+    if (event.success && event.path) {
+        id = guard->last_id + 1;
+        guard->last_id = *id;
+        guard->records.push_back(DownloadRecord{*id, *event.path});
+        if (guard->records.size() > Downloads::kCapacity) guard->records.pop_front();
+    }
+    if (guard->channel) {
+        if (!guard->channel->send(download_notice(id, name, event.success))) {
+            log::debug("corvane_desktop::downloads", "no window listens for downloads");
+        }
+    }
+    return true;
+}
+
+platform::Answer watch_downloads(Downloads& downloads, std::shared_ptr<platform::Channel> on_saved) {
+    auto guard = downloads.lock();
+    if (guard.poisoned()) return platform::Answer::success();
+    guard->channel = std::move(on_saved);
+    return platform::Answer::success();
+}
+
+platform::Answer reveal_download(platform::App& app, Downloads& downloads, std::uint64_t id) {
+    std::optional<std::filesystem::path> path;
+    {
+        auto guard = downloads.lock();
+        if (guard.poisoned()) return error_reply("not_found");
+        for (const DownloadRecord& record : guard->records) {
+            if (record.id == id) {
+                path = record.path;
+                break;
+            }
+        }
+    }
+    if (!path) return error_reply("not_found");
+    auto shown = app.show_in_folder(*path);
+    if (!shown) {
+        log::warn("corvane_desktop::commands", "the download folder did not open", {{"error", shown.error()}});
+        return error_reply("not_opened");
+    }
+    return platform::Answer::success();
+}
+
+}  // namespace corvane::shell

@@ -1,0 +1,212 @@
+#include "commands.hpp"
+#include "downloads/mod.hpp"
+#include "fake_app.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace corvane::shell {
+namespace {
+
+using namespace std::string_literals;
+using platform::Answer;
+using testing::FakeApp;
+using testing::TestCall;
+
+const std::vector<std::string> kAllNames = {
+    "stored_server",  "sign_in",         "sign_out",       "api_request",     "open_link",       "watch_downloads",
+    "reveal_download", "update_check",   "update_details", "update_progress", "update_install",  "update_later",
+    "update_skip",    "update_next_launch", "update_dismiss", "update_activity", "update_healthy",
+};
+
+TEST(CommandMatching, EveryCommandMatchesItsOwnNameAndTableEntry) {
+    std::set<Command> seen;
+    for (const std::string& name : kAllNames) {
+        auto command = match_command(name);
+        ASSERT_TRUE(command) << name;
+        EXPECT_EQ(command_info(*command).name, name);
+        seen.insert(*command);
+    }
+    EXPECT_EQ(seen.size(), 17u);
+}
+
+TEST(CommandMatching, NearMissesAreUnknown) {
+    for (const std::string& name : kAllNames) {
+        std::string upper = name;
+        upper[0] = static_cast<char>(upper[0] - 'a' + 'A');
+        std::string last_upper = name;
+        last_upper.back() = static_cast<char>(last_upper.back() - 'a' + 'A');
+        for (const std::string& miss : {upper, last_upper, name + " ", " " + name, name.substr(0, name.size() - 1),
+                                        name + "\0"s, name.substr(1)}) {
+            EXPECT_FALSE(match_command(miss)) << "`" << miss << "`";
+        }
+    }
+}
+
+TEST(CommandMatching, LengthsWithoutCommandsAreUnknown) {
+    for (std::size_t length : {0, 1, 6, 10, 16, 17, 19, 40}) {
+        EXPECT_FALSE(match_command(std::string(length, 'x'))) << length;
+        // A known name's prefix padded to that length still does not match.
+        EXPECT_FALSE(match_command(std::string("update_details_xxxxxxxxxxxxxxxxxxxxxxxxxx").substr(0, length)));
+    }
+}
+
+TEST(CommandTable, KindsAndWindowsFollowTheTable) {
+    const std::set<std::string> sync = {"update_details",     "update_progress", "update_install",
+                                        "update_later",       "update_skip",     "update_next_launch",
+                                        "update_dismiss",     "update_activity", "update_healthy"};
+    const std::set<std::string> updater = {"update_details", "update_progress",    "update_install", "update_later",
+                                           "update_skip",    "update_next_launch", "update_dismiss"};
+    for (const CommandInfo& info : command_table()) {
+        std::string name(info.name);
+        EXPECT_EQ(info.async, !sync.count(name)) << name;
+        EXPECT_EQ(info.window, updater.count(name) ? "updater" : "main") << name;
+    }
+}
+
+class Dispatch : public ::testing::Test {
+protected:
+    void SetUp() override { app.registry.manage_value<Downloads>(); }
+
+    Answer call(const std::string& command, nlohmann::json args = nlohmann::json::object()) {
+        TestCall c(app, command, std::move(args));
+        EXPECT_TRUE(invoke_handler(app, c.invocation));
+        return c.answer();
+    }
+
+    FakeApp app;
+};
+
+TEST_F(Dispatch, UnknownNameIsLeftUnansweredForTheShell) {
+    TestCall c(app, "Sign_in", nlohmann::json::object());
+    EXPECT_FALSE(invoke_handler(app, c.invocation));
+    EXPECT_FALSE(c.invocation->answered());
+}
+
+TEST_F(Dispatch, CommandsWithoutTheirStateAnswerStateNotManaged) {
+    // No Session and no Updates are registered.
+    for (const std::string& name : kAllNames) {
+        std::string key;
+        if (name == "stored_server" || name == "sign_in" || name == "sign_out" || name == "api_request") key = "session";
+        if (name.rfind("update_", 0) == 0) key = "updates";
+        if (key.empty()) continue;
+        Answer a = call(name);
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(a.value, "state not managed for field `" + key + "` on command `" + name +
+                               "`. You must call `.manage()` before using this command");
+    }
+}
+
+TEST_F(Dispatch, DownloadsWithoutRegisterAnswerStateNotManaged) {
+    FakeApp bare;
+    TestCall c(bare, "reveal_download", {{"id", "oops"}});
+    ASSERT_TRUE(invoke_handler(bare, c.invocation));
+    // The state is looked up before the argument is read.
+    EXPECT_EQ(c.answer().value,
+              "state not managed for field `downloads` on command `reveal_download`. You must call `.manage()` "
+              "before using this command");
+}
+
+TEST_F(Dispatch, ArgumentErrorsOfRevealDownload) {
+    struct Case {
+        nlohmann::json args;
+        std::string text;
+    };
+    const std::string head = "invalid args `id` for command `reveal_download`: ";
+    const std::vector<Case> cases = {
+        {nlohmann::json::object(), head + "command reveal_download missing required key id"},
+        {{{"id", -1}}, head + "invalid value: integer `-1`, expected u64"},
+        {{{"id", 1.5}}, head + "invalid type: floating point `1.5`, expected u64"},
+        {{{"id", "7"}}, head + "invalid type: string \"7\", expected u64"},
+        {{{"id", nullptr}}, head + "invalid type: null, expected u64"},
+        {{{"ID", 7}}, head + "command reveal_download missing required key id"},
+    };
+    for (const Case& c : cases) {
+        Answer a = call("reveal_download", c.args);
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(a.value, c.text) << c.args.dump();
+    }
+}
+
+TEST_F(Dispatch, RevealDownloadOfAnUnknownIdIsNotFound) {
+    Answer a = call("reveal_download", {{"id", 7}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.value, nlohmann::json({{"code", "not_found"}}));
+}
+
+TEST_F(Dispatch, OpenLinkArgumentAndPolicy) {
+    EXPECT_EQ(call("open_link").value,
+              "invalid args `url` for command `open_link`: command open_link missing required key url");
+    EXPECT_EQ(call("open_link", {{"url", 5}}).value,
+              "invalid args `url` for command `open_link`: invalid type: integer `5`, expected a string");
+    EXPECT_EQ(call("open_link", {{"url", "file:///etc/passwd"}}).value, nlohmann::json({{"code", "refused"}}));
+    Answer ok = call("open_link", {{"url", "https://example.com/a b"}});
+    EXPECT_TRUE(ok.ok);
+    EXPECT_TRUE(ok.value.is_null());
+    ASSERT_EQ(app.opened.size(), 1u);
+    EXPECT_EQ(app.opened[0], "https://example.com/a%20b");
+}
+
+TEST_F(Dispatch, WatchDownloadsChannelForms) {
+    struct Case {
+        nlohmann::json value;
+        std::optional<std::uint32_t> id;  // none: refused
+        std::string text;
+    };
+    const std::string invalid = "`, expected a string in the `__CHANNEL__:ID` format";
+    const std::vector<Case> cases = {
+        {"__CHANNEL__:7", 7, ""},
+        {"__CHANNEL__:+7", 7, ""},
+        {"__CHANNEL__:4294967295", 4294967295u, ""},
+        {"__CHANNEL__:007", 7, ""},
+        {"__CHANNEL__:", std::nullopt, "invalid channel value `__CHANNEL__:" + invalid},
+        {"__CHANNEL__:+", std::nullopt, "invalid channel value `__CHANNEL__:+" + invalid},
+        {"__CHANNEL__:-7", std::nullopt, "invalid channel value `__CHANNEL__:-7" + invalid},
+        {"__CHANNEL__:++7", std::nullopt, "invalid channel value `__CHANNEL__:++7" + invalid},
+        {"__CHANNEL__:4294967296", std::nullopt, "invalid channel value `__CHANNEL__:4294967296" + invalid},
+        {"__CHANNEL__:7 ", std::nullopt, "invalid channel value `__CHANNEL__:7 " + invalid},
+        {"__channel__:7", std::nullopt, "invalid channel value `__channel__:7" + invalid},
+        {"7", std::nullopt, "invalid channel value `7" + invalid},
+        {7, std::nullopt,
+         "invalid args `onSaved` for command `watch_downloads`: invalid type: integer `7`, expected a string"},
+    };
+    for (const Case& c : cases) {
+        TestCall tc(app, "watch_downloads", {{"onSaved", c.value}});
+        ASSERT_TRUE(invoke_handler(app, tc.invocation));
+        Answer a = tc.answer();
+        if (c.id) {
+            EXPECT_TRUE(a.ok) << c.value.dump();
+            EXPECT_TRUE(a.value.is_null());
+            ASSERT_EQ(tc.channels->made().size(), 1u);
+            EXPECT_EQ(tc.channels->made()[0]->id(), *c.id);
+        } else {
+            EXPECT_FALSE(a.ok);
+            EXPECT_EQ(a.value, c.text) << c.value.dump();
+            EXPECT_TRUE(tc.channels->made().empty());
+        }
+    }
+    EXPECT_EQ(call("watch_downloads").value,
+              "invalid args `onSaved` for command `watch_downloads`: command watch_downloads missing required key "
+              "onSaved");
+}
+
+TEST_F(Dispatch, AsynchronousCommandsRunOnWorkersAndSynchronousOnTheCaller) {
+    TestCall async_call(app, "reveal_download", {{"id", 1}});
+    ASSERT_TRUE(invoke_handler(app, async_call.invocation));
+    async_call.answer();
+    EXPECT_NE(async_call.responder->thread(), std::this_thread::get_id());
+
+    TestCall sync_call(app, "update_progress", nlohmann::json::object());
+    ASSERT_TRUE(invoke_handler(app, sync_call.invocation));
+    EXPECT_TRUE(sync_call.invocation->answered());
+    EXPECT_EQ(sync_call.responder->thread(), std::this_thread::get_id());
+}
+
+TEST_F(Dispatch, ArgumentsThatAreNotAnObjectReadAsMissingKeys) {
+    EXPECT_EQ(call("reveal_download", nlohmann::json::array({7})).value,
+              "invalid args `id` for command `reveal_download`: command reveal_download missing required key id");
+}
+
+}  // namespace
+}  // namespace corvane::shell
