@@ -11,29 +11,23 @@ constexpr char standard_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnop
 constexpr char url_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
 std::string encode(std::string_view bytes, const char* alphabet, bool pad) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-    for (; i + 3 <= bytes.size(); i += 3) {
-        std::uint32_t n = (at(i) << 16) | (at(i + 1) << 8) | at(i + 2);
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += alphabet[(n >> 6) & 63];
-        out += alphabet[n & 63];
+    const std::size_t full = bytes.size() / 3, rest = bytes.size() % 3;
+    std::size_t size = full * 4 + (rest == 0 ? 0 : pad ? 4 : rest + 1);
+    std::string out(size, '=');
+    char* o = out.data();
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (std::size_t g = 0; g < full; ++g, in += 3, o += 4) {
+        std::uint32_t n = (in[0] << 16) | (in[1] << 8) | in[2];
+        o[0] = alphabet[(n >> 18) & 63];
+        o[1] = alphabet[(n >> 12) & 63];
+        o[2] = alphabet[(n >> 6) & 63];
+        o[3] = alphabet[n & 63];
     }
-    std::size_t rest = bytes.size() - i;
-    if (rest == 1) {
-        std::uint32_t n = at(i) << 16;
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        if (pad) out += "==";
-    } else if (rest == 2) {
-        std::uint32_t n = (at(i) << 16) | (at(i + 1) << 8);
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += alphabet[(n >> 6) & 63];
-        if (pad) out += '=';
+    if (rest != 0) {
+        std::uint32_t n = (in[0] << 16) | (rest == 2 ? in[1] << 8 : 0);
+        o[0] = alphabet[(n >> 18) & 63];
+        o[1] = alphabet[(n >> 12) & 63];
+        if (rest == 2) o[2] = alphabet[(n >> 6) & 63];
     }
     return out;
 }
@@ -56,74 +50,78 @@ std::optional<std::string> base64_decode(std::string_view text) {
     std::size_t padding = 0;
     if (!text.empty() && text.back() == '=') ++padding;
     if (text.size() >= 2 && text[text.size() - 2] == '=') ++padding;
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    std::size_t body = text.size() - padding;
-    std::uint32_t acc = 0;
-    int bits = 0;
-    for (std::size_t i = 0; i < body; ++i) {
-        std::int8_t v = standard_values[static_cast<unsigned char>(text[i])];
-        if (v < 0) return std::nullopt;  // also an "=" inside the text
-        acc = (acc << 6) | static_cast<std::uint32_t>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((acc >> bits) & 0xFF);
-        }
+    const std::size_t body = text.size() - padding;
+    std::string out(body * 6 / 8, '\0');
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    char* o = out.data();
+    std::size_t i = 0;
+    for (; i + 4 <= body; i += 4, o += 3) {
+        int a = standard_values[in[i]], b = standard_values[in[i + 1]], c = standard_values[in[i + 2]],
+            d = standard_values[in[i + 3]];
+        if ((a | b | c | d) < 0) return std::nullopt;  // also an "=" inside the text
+        std::uint32_t n = (a << 18) | (b << 12) | (c << 6) | d;
+        o[0] = static_cast<char>(n >> 16);
+        o[1] = static_cast<char>(n >> 8);
+        o[2] = static_cast<char>(n);
     }
-    // Leftover bits of the last character must be zero.
-    if (bits > 0 && (acc & ((1u << bits) - 1)) != 0) return std::nullopt;
+    if (std::size_t left = body - i; left != 0) {  // 2 or 3 characters before the padding
+        int a = standard_values[in[i]], b = standard_values[in[i + 1]];
+        int c = left == 3 ? standard_values[in[i + 2]] : 0;
+        if ((a | b | c) < 0) return std::nullopt;
+        std::uint32_t n = (a << 18) | (b << 12) | (c << 6);
+        // The bits below the last whole byte must be zero.
+        if ((left == 2 && (n & 0xFFFF) != 0) || (left == 3 && (n & 0xFF) != 0)) return std::nullopt;
+        o[0] = static_cast<char>(n >> 16);
+        if (left == 3) o[1] = static_cast<char>(n >> 8);
+    }
     return out;
 }
 
 std::string utf8_lossy(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
     static constexpr std::string_view replacement = "\xEF\xBF\xBD";
-    std::size_t i = 0, n = bytes.size();
+    std::string out;
+    std::size_t i = 0, n = bytes.size(), run = 0;  // bytes[run, i) are valid and not yet copied
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     while (i < n) {
-        auto b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x80) {
-            out += static_cast<char>(b);
+        if (b[i] < 0x80) {
             ++i;
             continue;
         }
-        std::size_t need;
+        std::size_t need = 0;
         unsigned char lower = 0x80, upper = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
+        if (b[i] >= 0xC2 && b[i] <= 0xDF) {
             need = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
+        } else if (b[i] >= 0xE0 && b[i] <= 0xEF) {
             need = 2;
-            if (b == 0xE0) lower = 0xA0;
-            if (b == 0xED) upper = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
+            if (b[i] == 0xE0) lower = 0xA0;
+            if (b[i] == 0xED) upper = 0x9F;
+        } else if (b[i] >= 0xF0 && b[i] <= 0xF4) {
             need = 3;
-            if (b == 0xF0) lower = 0x90;
-            if (b == 0xF4) upper = 0x8F;
-        } else {
-            out += replacement;
-            ++i;
-            continue;
+            if (b[i] == 0xF0) lower = 0x90;
+            if (b[i] == 0xF4) upper = 0x8F;
         }
-        std::size_t j = i + 1, seen = 0;
-        bool bad = false;
-        while (seen < need) {
-            if (j >= n) { bad = true; break; }
-            auto c = static_cast<unsigned char>(bytes[j]);
-            if (c < lower || c > upper) { bad = true; break; }
+        std::size_t j = i + 1;
+        bool bad = need == 0;
+        for (std::size_t seen = 0; !bad && seen < need; ++seen, ++j) {
+            if (j >= n || b[j] < lower || b[j] > upper) bad = true;
             lower = 0x80;
             upper = 0xBF;
-            ++j;
-            ++seen;
+            if (bad) break;
         }
         if (bad) {
-            out += replacement;
-            i = j;  // the maximal valid prefix is one replacement; the offending byte starts afresh
+            // One replacement for the maximal invalid prefix; the byte that
+            // broke the sequence is looked at afresh.
+            if (out.empty()) out.reserve(n + 16);
+            out.append(bytes.substr(run, i - run));
+            out.append(replacement);
+            i = j;
+            run = i;
         } else {
-            out.append(bytes.substr(i, j - i));
             i = j;
         }
     }
+    if (run == 0) return std::string(bytes);
+    out.append(bytes.substr(run));
     return out;
 }
 
