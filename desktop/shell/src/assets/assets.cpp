@@ -122,6 +122,8 @@ std::string_view content_type_for(std::string_view key) {
 }
 
 std::string script_hash_source(std::string_view bytes) {
+    // Idempotent and thread-safe; the library has no start-up hook of its own.
+    if (sodium_init() < 0) return {};
     unsigned char digest[crypto_hash_sha256_BYTES];
     crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     char text[sodium_base64_ENCODED_LEN(crypto_hash_sha256_BYTES, sodium_base64_VARIANT_ORIGINAL)];
