@@ -116,7 +116,7 @@ export class ServerState {
   }
 
   reset(options: SeedOptions = {}): void {
-    this.data = seedData({ ...this.seedOptions, now: this.clock(), ...options });
+    this.data = seedData({ ...this.seedOptions, now: this.seedOptions.now ?? this.clock(), ...options });
     this.sessions.clear();
     this.families.clear();
     this.codes.clear();
