@@ -39,8 +39,14 @@ function kindOf(body: unknown): string {
   return typeof name === "string" && name !== "" ? name : typeof body;
 }
 
+function isBlob(body: unknown): body is Blob {
+  // By shape rather than by class: a Blob may come from another realm.
+  const candidate = body as Partial<Blob> | null;
+  return typeof candidate?.arrayBuffer === "function" && typeof candidate.size === "number" && typeof candidate.type === "string";
+}
+
 async function bytesOf(body: unknown): Promise<Uint8Array | null> {
-  if (body instanceof Blob) return new Uint8Array(await body.arrayBuffer());
+  if (isBlob(body)) return new Uint8Array(await body.arrayBuffer());
   if (body instanceof ArrayBuffer) return new Uint8Array(body);
   if (ArrayBuffer.isView(body)) return new Uint8Array(body.buffer, body.byteOffset, body.byteLength);
   return null;

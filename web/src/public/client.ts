@@ -25,13 +25,13 @@ export class ApiError extends Error {
   override readonly name = "ApiError";
   readonly status: number;
   readonly code: string;
-  readonly retryAfter?: number;
+  declare readonly retryAfter?: number;
 
   constructor(status: number, code: string, message: string, retryAfter?: number) {
     super(message);
     this.status = status;
     this.code = code;
-    if (retryAfter !== undefined) this.retryAfter = retryAfter;
+    if (retryAfter !== undefined) Object.defineProperty(this, "retryAfter", { value: retryAfter, enumerable: true });
   }
 }
 

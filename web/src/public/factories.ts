@@ -162,7 +162,7 @@ export function makeEndpoint<R extends OperationRow>(row: R): EndpointOf<R> {
     return insert(row.path, values) + queryString(query, repeated);
   };
 
-  const fetchOperation = (...args: Args): Promise<unknown> => {
+  const fetchOperation = async (...args: Args): Promise<unknown> => {
     let index = count;
     const body = row.body === "none" ? undefined : args[index++];
     const query = takesQuery ? args[index++] : undefined;
