@@ -54,7 +54,7 @@ bool is_forbidden_domain(unsigned char c) { return is_forbidden_host(c) || c <= 
 // ---------------------------------------------------------------------------
 // Percent-encoding
 
-bool in_set(unsigned char c, EncodeSet set) {
+constexpr bool in_set_rule(unsigned char c, EncodeSet set) {
     if (c < 0x20 || c > 0x7E) return true;  // the C0 control set, in every set
     switch (set) {
         case EncodeSet::C0Control:
@@ -64,19 +64,32 @@ bool in_set(unsigned char c, EncodeSet set) {
         case EncodeSet::Query:
             return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
         case EncodeSet::SpecialQuery:
-            return in_set(c, EncodeSet::Query) || c == '\'';
+            return in_set_rule(c, EncodeSet::Query) || c == '\'';
         case EncodeSet::Path:
-            return in_set(c, EncodeSet::Query) || c == '?' || c == '^' || c == '`' || c == '{' || c == '}';
+            return in_set_rule(c, EncodeSet::Query) || c == '?' || c == '^' || c == '`' || c == '{' || c == '}';
         case EncodeSet::Userinfo:
-            return in_set(c, EncodeSet::Path) || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' ||
+            return in_set_rule(c, EncodeSet::Path) || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' ||
                    c == '[' || c == '\\' || c == ']' || c == '|';
         case EncodeSet::Component:
-            return in_set(c, EncodeSet::Userinfo) || c == '$' || c == '%' || c == '&' || c == '+' || c == ',';
+            return in_set_rule(c, EncodeSet::Userinfo) || c == '$' || c == '%' || c == '&' || c == '+' || c == ',';
         case EncodeSet::FormUrlencoded:
-            return in_set(c, EncodeSet::Component) || c == '!' || c == '\'' || c == '(' || c == ')' || c == '~';
+            return in_set_rule(c, EncodeSet::Component) || c == '!' || c == '\'' || c == '(' || c == ')' || c == '~';
     }
     return true;
 }
+
+constexpr int kSetCount = static_cast<int>(EncodeSet::FormUrlencoded) + 1;
+
+// One 256-entry table per set, built at compile time from the rules above.
+constexpr auto kSetTables = [] {
+    std::array<std::array<bool, 256>, kSetCount> tables{};
+    for (int set = 0; set < kSetCount; set++) {
+        for (int c = 0; c < 256; c++) tables[set][c] = in_set_rule(static_cast<unsigned char>(c), static_cast<EncodeSet>(set));
+    }
+    return tables;
+}();
+
+inline bool in_set(unsigned char c, EncodeSet set) { return kSetTables[static_cast<int>(set)][c]; }
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
@@ -88,6 +101,19 @@ void append_encoded(std::string& out, unsigned char c, EncodeSet set) {
     } else {
         out += static_cast<char>(c);
     }
+}
+
+// Appends a whole run, copying the stretches that need no encoding at once.
+void append_encoded_run(std::string& out, std::string_view run, EncodeSet set) {
+    std::size_t clean = 0;
+    for (std::size_t i = 0; i < run.size(); i++) {
+        const auto c = static_cast<unsigned char>(run[i]);
+        if (!in_set(c, set)) continue;
+        out.append(run.data() + clean, i - clean);
+        append_encoded(out, c, set);
+        clean = i + 1;
+    }
+    out.append(run.data() + clean, run.size() - clean);
 }
 
 // ---------------------------------------------------------------------------
@@ -163,14 +189,36 @@ bool valid_a_label(const std::string& lower_label) {
 }
 
 std::optional<std::string> domain_to_ascii(std::string domain) {
-    if (!is_ascii(domain)) {
+    if (is_ascii(domain)) {
+        // The common case: an ASCII domain without A-labels only needs
+        // lower-casing.
+        for (auto& c : domain) c = to_lower(c);
+        bool a_labels = false;
+        for (std::size_t start = 0; start <= domain.size() && !a_labels;) {
+            a_labels = starts_with_xn(std::string_view(domain).substr(start));
+            auto dot = domain.find('.', start);
+            if (dot == std::string::npos) break;
+            start = dot + 1;
+        }
+        if (!a_labels) {
+            if (domain.empty()) return {};
+            return domain;
+        }
+    } else {
         // The ideographic and full-width full stops separate labels too.
-        static constexpr std::string_view dots[] = {"\xE3\x80\x82", "\xEF\xBC\x8E", "\xEF\xBD\xA1"};
-        for (auto dot : dots) {
-            for (auto at = domain.find(dot); at != std::string::npos; at = domain.find(dot, at + 1)) {
-                domain.replace(at, dot.size(), ".");
+        // (U+3002, U+FF0E and U+FF61, all three bytes long in UTF-8).
+        std::string dotted;
+        dotted.reserve(domain.size());
+        for (std::size_t i = 0; i < domain.size(); i++) {
+            std::string_view rest = std::string_view(domain).substr(i);
+            if (rest.starts_with("\xE3\x80\x82") || rest.starts_with("\xEF\xBC\x8E") || rest.starts_with("\xEF\xBD\xA1")) {
+                dotted += '.';
+                i += 2;
+            } else {
+                dotted += domain[i];
             }
         }
+        domain = std::move(dotted);
     }
     std::string result;
     std::size_t start = 0;
@@ -238,12 +286,12 @@ std::vector<std::string_view> split_dots(std::string_view s) {
 }
 
 bool ends_in_number(std::string_view input) {
-    auto parts = split_dots(input);
-    if (parts.back().empty()) {
-        if (parts.size() == 1) return false;
-        parts.pop_back();
+    if (input.ends_with('.')) {
+        input.remove_suffix(1);
+        if (input.empty()) return false;  // "." alone: a single empty part
     }
-    auto last = parts.back();
+    auto dot = input.rfind('.');
+    auto last = dot == std::string_view::npos ? input : input.substr(dot + 1);
     if (!last.empty()) {
         bool digits = true;
         for (char c : last) digits = digits && is_digit(c);
@@ -534,9 +582,15 @@ Result<Url, ParseError> Parser::run(std::string_view raw, const Url* base) {
     while (!raw.empty() && is_c0_or_space(static_cast<unsigned char>(raw.front()))) raw.remove_prefix(1);
     while (!raw.empty() && is_c0_or_space(static_cast<unsigned char>(raw.back()))) raw.remove_suffix(1);
     std::string input;
-    input.reserve(raw.size());
-    for (char c : raw) {
-        if (!is_tab_or_newline(c)) input += c;
+    bool has_tab_or_newline = false;
+    for (char c : raw) has_tab_or_newline = has_tab_or_newline || is_tab_or_newline(c);
+    if (!has_tab_or_newline) {
+        input.assign(raw);
+    } else {
+        input.reserve(raw.size());
+        for (char c : raw) {
+            if (!is_tab_or_newline(c)) input += c;
+        }
     }
 
     enum class State {
@@ -548,6 +602,7 @@ Result<Url, ParseError> Parser::run(std::string_view raw, const Url* base) {
     Url url;
     State state = State::SchemeStart;
     std::string buffer;
+    buffer.reserve(input.size());
     bool special = false;
     bool at_sign_seen = false;
     bool inside_brackets = false;
@@ -713,7 +768,15 @@ Result<Url, ParseError> Parser::run(std::string_view raw, const Url* base) {
                     buffer.clear();
                     state = State::Host;
                 } else {
-                    buffer += static_cast<char>(c);
+                    // Up to the next "@" or the end of the authority at once.
+                    auto end = p + 1;
+                    while (end < size) {
+                        const int d = cp(end);
+                        if (d == '@' || d == '/' || d == '?' || d == '#' || (special && d == '\\')) break;
+                        end++;
+                    }
+                    buffer.append(input, static_cast<std::size_t>(p), static_cast<std::size_t>(end - p));
+                    p = end - 1;
                 }
                 break;
 
@@ -734,9 +797,18 @@ Result<Url, ParseError> Parser::run(std::string_view raw, const Url* base) {
                     buffer.clear();
                     state = State::PathStart;
                 } else {
-                    if (c == '[') inside_brackets = true;
-                    if (c == ']') inside_brackets = false;
-                    buffer += static_cast<char>(c);
+                    // Up to the port or the end of the host at once.
+                    auto end = p;
+                    while (end < size) {
+                        const int d = cp(end);
+                        if ((d == ':' && !inside_brackets) || d == '/' || d == '?' || d == '#' || (special && d == '\\'))
+                            break;
+                        if (d == '[') inside_brackets = true;
+                        if (d == ']') inside_brackets = false;
+                        end++;
+                    }
+                    buffer.append(input, static_cast<std::size_t>(p), static_cast<std::size_t>(end - p));
+                    p = end - 1;
                 }
                 break;
 
@@ -875,7 +947,16 @@ Result<Url, ParseError> Parser::run(std::string_view raw, const Url* base) {
                         state = State::Fragment;
                     }
                 } else {
-                    append_encoded(buffer, static_cast<unsigned char>(c), EncodeSet::Path);
+                    // The rest of the segment in one go.
+                    auto end = p + 1;
+                    while (end < size) {
+                        const int d = cp(end);
+                        if (d == '/' || (special && d == '\\') || d == '?' || d == '#') break;
+                        end++;
+                    }
+                    append_encoded_run(buffer, std::string_view(input).substr(static_cast<std::size_t>(p), static_cast<std::size_t>(end - p)),
+                                       EncodeSet::Path);
+                    p = end - 1;
                 }
                 break;
 
@@ -900,19 +981,27 @@ Result<Url, ParseError> Parser::run(std::string_view raw, const Url* base) {
             case State::Query:
                 if (c == -1 || c == '#') {
                     const EncodeSet set = special ? EncodeSet::SpecialQuery : EncodeSet::Query;
-                    for (char b : buffer) append_encoded(*url.query_, static_cast<unsigned char>(b), set);
+                    append_encoded_run(*url.query_, buffer, set);
                     buffer.clear();
                     if (c == '#') {
                         url.fragment_ = std::string();
                         state = State::Fragment;
                     }
                 } else {
-                    buffer += static_cast<char>(c);
+                    // Everything up to the fragment (or the end) in one go.
+                    auto end = input.find('#', static_cast<std::size_t>(p));
+                    if (end == std::string::npos) end = input.size();
+                    buffer.append(input, static_cast<std::size_t>(p), end - static_cast<std::size_t>(p));
+                    p = static_cast<std::ptrdiff_t>(end) - 1;
                 }
                 break;
 
             case State::Fragment:
-                if (c != -1) append_encoded(*url.fragment_, static_cast<unsigned char>(c), EncodeSet::Fragment);
+                if (c != -1) {
+                    append_encoded_run(*url.fragment_, std::string_view(input).substr(static_cast<std::size_t>(p)),
+                                       EncodeSet::Fragment);
+                    p = size - 1;
+                }
                 break;
         }
         if (p >= size) break;  // the pointer is at the end of the input
@@ -1016,6 +1105,7 @@ std::string percent_encode(std::string_view input, EncodeSet set, bool space_as_
 }
 
 std::string percent_decode(std::string_view input) {
+    if (input.find('%') == std::string_view::npos) return std::string(input);
     std::string out;
     out.reserve(input.size());
     for (std::size_t i = 0; i < input.size(); i++) {
