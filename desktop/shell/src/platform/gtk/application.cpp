@@ -110,6 +110,8 @@ private:
                                       gpointer self);
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static void on_view_close(WebKitWebView*, gpointer self);
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
     static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
@@ -127,6 +129,8 @@ private:
     std::atomic<bool> alive_{false};
     std::atomic<std::uint64_t> generation_{0};
     WindowState tracked_;
+    // Set once the window is on its way out; its state was taken before.
+    bool closing_ = false;
 
     std::mutex queue_mutex_;
     std::vector<std::tuple<std::uint32_t, std::uint64_t, std::string>> queue_;
@@ -314,6 +318,7 @@ Result<void, ShellError> ShellWindow::create(WebKitWebContext* context, const st
     g_object_unref(settings);
     g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(window_);
@@ -365,6 +370,7 @@ Result<void, ShellError> ShellWindow::create(WebKitWebContext* context, const st
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
     g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
     alive_ = true;
 
@@ -384,7 +390,7 @@ Result<void, ShellError> ShellWindow::create(WebKitWebContext* context, const st
 
 WindowState ShellWindow::snapshot() const {
     WindowState state = tracked_;
-    if (window_ && alive()) {
+    if (window_ && alive() && !closing_) {
         state.visible = gtk_widget_get_visible(window_);
         state.decorated = gtk_window_get_decorated(GTK_WINDOW(window_));
     }
@@ -472,6 +478,23 @@ void ShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointe
     if (event == WEBKIT_LOAD_COMMITTED) ++static_cast<ShellWindow*>(self)->generation_;
 }
 
+void ShellWindow::on_view_close(WebKitWebView*, gpointer self) {
+    // The page (or an automation session) asked to close: the window goes.
+    auto* window = static_cast<ShellWindow*>(self);
+    if (!window->alive()) return;
+    window->tracked_ = window->snapshot();
+    window->closing_ = true;
+    gtk_widget_destroy(window->window_);
+}
+
+gboolean ShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+    // Taken while the window is still shown: destroying it hides it first.
+    auto* window = static_cast<ShellWindow*>(self);
+    window->tracked_ = window->snapshot();
+    window->closing_ = true;
+    return FALSE;
+}
+
 gboolean ShellWindow::on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer self) {
     auto* window = static_cast<ShellWindow*>(self);
     if (!window->tracked_.maximized && !window->tracked_.fullscreen) {
@@ -496,6 +519,7 @@ gboolean ShellWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gp
 void ShellWindow::on_destroy(GtkWidget*, gpointer self) {
     auto* window = static_cast<ShellWindow*>(self);
     window->tracked_ = window->snapshot();
+    window->closing_ = true;
     window->alive_ = false;
     window->app_.window_destroyed(*window);
 }
