@@ -151,6 +151,8 @@ struct LoadCase {
     std::optional<Stored> kept;  // nothing: replaced by a fresh record
 };
 
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
 Stored with(std::function<void(Stored&)> change) {
     Stored s = fresh(kept_id);
     change(s);
@@ -451,7 +453,9 @@ TEST(NoteRunningVersion, Table) {
         auto r = note_running_version(l.state, c.running);
         ASSERT_TRUE(r.ok()) << c.name;
         EXPECT_EQ(r->has_value(), c.handed_back) << c.name;
-        if (c.handed_back) EXPECT_EQ((*r)->version, c.running) << c.name;
+        if (c.handed_back) {
+            EXPECT_EQ((*r)->version, c.running) << c.name;
+        }
         EXPECT_EQ(l.written(), c.written) << c.name;
         if (c.written) {
             EXPECT_EQ(l.on_disk().last_version, c.running) << c.name;
@@ -507,7 +511,9 @@ TEST(SettleTrial, Table) {
         EXPECT_EQ(l.state.stored.trial, c.trial_after) << c.name;
         EXPECT_EQ(l.state.stored.skipped, c.skipped_after) << c.name;
         EXPECT_EQ(l.written(), c.written) << c.name;
-        if (c.written) EXPECT_EQ(l.on_disk(), l.state.stored) << c.name;
+        if (c.written) {
+            EXPECT_EQ(l.on_disk(), l.state.stored) << c.name;
+        }
     }
 }
 
