@@ -24,6 +24,8 @@ export default defineConfig({
   server: { host: "127.0.0.1", port: 5173, strictPort: true },
   test: {
     environment: "jsdom",
+    // One fixed local time zone for every test run; Berlin has both daylight-saving switches.
+    env: { TZ: "Europe/Berlin" },
     globals: true,
     setupFiles: ["./src/test/setup.ts"],
     include: ["src/**/*.test.{ts,tsx}"],

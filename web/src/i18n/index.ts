@@ -32,9 +32,9 @@ export async function initTexts(language: Language = defaultLanguage): Promise<v
       .use(initReactI18next)
       .init({
         resources: {
-          ru: { translation: tables.ru },
-          en: { translation: tables.en },
-          de: { translation: tables.de },
+          ru: { translation: { ...tables.ru } },
+          en: { translation: { ...tables.en } },
+          de: { translation: { ...tables.de } },
         },
         lng: language,
         fallbackLng: fallbackLanguage,

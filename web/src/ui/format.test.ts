@@ -1,6 +1,5 @@
-// Local time is Berlin's for the whole file: summer time starts on 2024-03-31 at 02:00 (a 23-hour
-// day) and ends on 2024-10-27 at 03:00 (a 25-hour day). Set before any date is made.
-process.env.TZ = "Europe/Berlin";
+// Tests run in Berlin time (vite.config.ts): summer time starts on 2024-03-31 at 02:00 (a 23-hour
+// day) and ends on 2024-10-27 at 03:00 (a 25-hour day).
 
 import {
   formatAgo,
