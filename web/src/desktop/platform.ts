@@ -71,7 +71,7 @@ export const webPlatform: Platform = {
   },
   leaveFor: async (address) => {
     const link = allowedLink(address);
-    if (link) window.location.replace(link);
+    if (link) globalThis.location.replace(link);
   },
   picture: async (address) => {
     if (isImageDataAddress(address)) return address;
