@@ -1,35 +1,72 @@
-// Session commands: not wired yet. build_session registers nothing, so every
-// session command answers the window shell's "state not managed" text for the
-// key `session`. The session library fills these in: build the Session with
-// session::build_http_client and register it (builder.manage(std::make_shared
-// <session::Session>(...))), and in each body look the Session up, read the
-// arguments (`server` for sign_in; `request` for api_request, read with
-// call.json_arg and session::api_request_from_json, a failure answered with
-// call.invalid_arg("request", reason)) and answer the result.
+// The session commands: the shared Session built at start-up, and the four
+// bodies that read their arguments, call the session library and answer.
 #include "session_commands.hpp"
+
+#include "corvane/session/session.hpp"
+
+#include <memory>
 
 namespace corvane::shell::session_commands {
 
-Result<void, session::SessionError> build_session(platform::Builder&) { return {}; }
-
 namespace {
+
 constexpr const char* kStateKey = "session";
+constexpr const char* kServiceName = "app.corvane.desktop";
+
+platform::Answer session_failure(session::SessionError error) {
+    return error_reply(command_error_code(std::move(error)));
+}
+
+}  // namespace
+
+Result<void, session::SessionError> build_session(platform::Builder& builder) {
+    auto client = session::build_http_client();
+    if (!client) return fail(std::move(client).error());
+    builder.manage(std::make_shared<session::Session>(builder.runtime(), kServiceName, std::move(client).value()));
+    return {};
 }
 
 asio::awaitable<platform::Answer> stored_server(platform::Invocation& call) {
-    co_return call.state_not_managed(kStateKey);
+    auto session = call.state<session::Session>(kStateKey);
+    if (!session) co_return session.error();
+    auto server = co_await session::stored_server(**session);
+    if (!server) co_return session_failure(std::move(server).error());
+    co_return platform::Answer::success(*server ? nlohmann::json(**server) : nlohmann::json(nullptr));
 }
 
 asio::awaitable<platform::Answer> sign_in(platform::Invocation& call) {
-    co_return call.state_not_managed(kStateKey);
+    auto session = call.state<session::Session>(kStateKey);
+    if (!session) co_return session.error();
+    auto server = call.string_arg("server");
+    if (!server) co_return server.error();
+    platform::App* app = &call.app();  // lives until the process ends
+    auto signed_in = co_await session::sign_in(**session, std::move(server).value(),
+                                               [app](const std::string& url) { return app->open_url(url).ok(); });
+    if (!signed_in) co_return session_failure(std::move(signed_in).error());
+    co_return platform::Answer::success();
 }
 
 asio::awaitable<platform::Answer> sign_out(platform::Invocation& call) {
-    co_return call.state_not_managed(kStateKey);
+    auto session = call.state<session::Session>(kStateKey);
+    if (!session) co_return session.error();
+    auto signed_out = co_await session::sign_out(**session);
+    if (!signed_out) co_return session_failure(std::move(signed_out).error());
+    co_return platform::Answer::success();
 }
 
 asio::awaitable<platform::Answer> api_request(platform::Invocation& call) {
-    co_return call.state_not_managed(kStateKey);
+    auto session = call.state<session::Session>(kStateKey);
+    if (!session) co_return session.error();
+    auto raw = call.json_arg("request");
+    if (!raw) co_return raw.error();
+    auto request = session::api_request_from_json(**raw);
+    if (!request) co_return call.invalid_arg("request", request.error());
+    auto response = co_await session::api_request(**session, std::move(request).value());
+    if (!response) co_return session_failure(std::move(response).error());
+    // Answer holds a plain json, whose objects sort their keys; the record's
+    // own order (status, body, body_base64, content_type, retry_after) is
+    // kept only by session::to_json itself.
+    co_return platform::Answer::success(nlohmann::json(session::to_json(*response)));
 }
 
 }  // namespace corvane::shell::session_commands

@@ -285,6 +285,11 @@ std::error_code std_error(const boost::system::error_code& ec) {
 }  // namespace
 
 asio::awaitable<Result<void, SessionError>> sign_in(Session& session, std::string typed) {
+    co_return co_await sign_in(session, std::move(typed), session.options().open_url);
+}
+
+asio::awaitable<Result<void, SessionError>> sign_in(Session& session, std::string typed,
+                                                    std::function<bool(const std::string& url)> open_url) {
     const SessionOptions& options = session.options();
     std::string device_label = options.device_label.empty() ? host_device_label() : options.device_label;
 
@@ -310,10 +315,9 @@ asio::awaitable<Result<void, SessionError>> sign_in(Session& session, std::strin
     ConsentParams params{redirect_uri, pkce_challenge(*verifier), *state, device_label};
     std::string consent = consent_url(server, params);
     bool opened = false;
-    if (options.open_url) {
+    if (open_url) {
         try {
-            opened = co_await run_blocking(session.runtime(),
-                                           [open = options.open_url, consent] { return open(consent); });
+            opened = co_await run_blocking(session.runtime(), [open = std::move(open_url), consent] { return open(consent); });
         } catch (...) {
             opened = false;
         }

@@ -144,8 +144,11 @@ Result<HttpClient, SessionError> build_http_client();
 
 // The stored "server" entry as it is, or none before the first sign-in.
 asio::awaitable<Result<std::optional<std::string>, SessionError>> stored_server(Session& session);
-// The browser sign-in to the typed server address.
+// The browser sign-in to the typed server address, opening the consent page
+// with the session's opener, or with open_url when one is given.
 asio::awaitable<Result<void, SessionError>> sign_in(Session& session, std::string server);
+asio::awaitable<Result<void, SessionError>> sign_in(Session& session, std::string server,
+                                                    std::function<bool(const std::string& url)> open_url);
 // Logs out at the server (best effort), deletes the refresh token, clears
 // the state. Once it has answered, no refresh that was under way can put a
 // token back.
