@@ -279,7 +279,17 @@ private:
     static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
         auto* t = static_cast<Transfer*>(user);
         std::string_view piece(data, size * count);
-        if (t->request.on_piece) {
+        if (t->request.on_piece_with_head) {
+            if (t->response.status == 0) {
+                long status = 0;
+                curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+                t->response.status = static_cast<std::uint16_t>(status);
+            }
+            if (!t->request.on_piece_with_head(piece, t->response)) {
+                t->stopped_by_callback = true;
+                return CURL_WRITEFUNC_ERROR;
+            }
+        } else if (t->request.on_piece) {
             if (!t->request.on_piece(piece)) {
                 t->stopped_by_callback = true;
                 return CURL_WRITEFUNC_ERROR;

@@ -33,6 +33,8 @@ struct HttpHeader {
     std::string value;  // an empty value is sent as an empty header
 };
 
+struct HttpResponse;
+
 struct HttpRequest {
     std::string method = "GET";  // sent as given
     std::string url;
@@ -45,6 +47,10 @@ struct HttpRequest {
     // of into HttpResponse::body; returning false stops the transfer
     // (HttpError::Kind::Aborted). Called on the client's own thread.
     std::function<bool(std::string_view piece)> on_piece;
+    // Like on_piece (and used instead of it when set), also given the final
+    // response's status and header fields, which are complete by the time
+    // the first piece arrives (HttpResponse::body stays empty).
+    std::function<bool(std::string_view piece, const HttpResponse& head)> on_piece_with_head;
 };
 
 struct HttpResponse {

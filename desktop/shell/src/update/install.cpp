@@ -1,0 +1,140 @@
+// The install task: download with progress, wait for the page's pending
+// changes, the main window's before-update hook, the roll-back kit, the
+// trial, and the facility's install.
+#include "corvane/log.hpp"
+#include "corvane/session/session.hpp"
+#include "error_record.hpp"
+#include "update/mod.hpp"
+
+namespace corvane::shell::update {
+
+namespace {
+
+constexpr const char* kTarget = "corvane_desktop::update::install";
+constexpr std::chrono::milliseconds kLookInterval{500};
+constexpr std::chrono::milliseconds kBusyLimit{120000};
+constexpr std::chrono::milliseconds kHookPause{300};
+
+void fail_install(Updates& updates, Offer offer, std::string code) {
+    log::warn(kTarget, "the update failed", {{"code", code}});
+    updates.with_state([](cu::StateFile& s) {
+        auto abandoned = cu::abandon_trial(s);
+        if (!abandoned) {
+            log::warn(kTarget, "the trial could not be abandoned", {{"error", abandoned.error().message}});
+        }
+    });
+    updates.with_progress([&](UpdateProgress& p) {
+        p.state = "failed";
+        p.error = std::move(code);
+    });
+    updates.with_offer([&](std::optional<Offer>& o) { o.emplace(std::move(offer)); });
+}
+
+}  // namespace
+
+void start_install(platform::App& app, const std::shared_ptr<Updates>& updates) {
+    std::optional<Offer> taken = updates->with_offer([](std::optional<Offer>& o) {
+        std::optional<Offer> out = std::move(o);
+        o.reset();
+        return out;
+    });
+    if (!taken) return;
+    updates->with_state([&](cu::StateFile& s) {
+        auto noted = cu::note_installing(s, taken->release);
+        if (!noted) log::warn(kTarget, "the update could not be noted", {{"error", noted.error().message}});
+    });
+    updates->with_progress([](UpdateProgress& p) { p = UpdateProgress{"downloading", 0, std::nullopt, std::nullopt}; });
+    platform::App* handle = &app;  // lives until the process ends
+    asio::co_spawn(app.runtime().executor(), install_update(*handle, updates, std::move(*taken)), asio::detached);
+}
+
+asio::awaitable<bool> wait_for_idle(Updates& updates) {
+    std::chrono::milliseconds waited{0};
+    for (;;) {
+        if (!updates.busy()) co_return true;
+        if (waited >= kBusyLimit) co_return false;
+        updates.with_progress([](UpdateProgress& p) {
+            p.state = "waiting";
+            p.error.reset();
+        });
+        co_await updates.env.sleep(kLookInterval);
+        waited += kLookInterval;
+    }
+}
+
+asio::awaitable<void> run_before_update_hook(platform::App& app, Updates& updates) {
+    auto main = app.get_window("main");
+    if (!main) co_return;
+    auto evaluated = main->eval("globalThis.__corvaneBeforeUpdate?.()");
+    if (!evaluated) {
+        log::warn(kTarget, "the main window could not save its state", {{"error", evaluated.error().message}});
+    }
+    co_await updates.env.sleep(kHookPause);
+}
+
+asio::awaitable<void> keep_rollback_installer(platform::App& app, Updates& updates) {
+    std::string version = running_version(app);
+    std::optional<std::string> server;
+    if (auto session = app.state().get<session::Session>()) {
+        auto loaded = co_await session->load_credentials("server");
+        if (loaded) server = std::move(loaded).value();
+    }
+    if (!server) {
+        log::warn(kTarget, "no server to fetch the rollback installer from");
+        co_return;
+    }
+    auto kept = co_await store_rollback_kit(app, *server, version, updates.env.fetch_kit);
+    if (!kept) {
+        log::warn(kTarget, "no rollback installer kept",
+                  {{"error", rollback_message(kept.error())}, {"version", version}});
+    }
+}
+
+asio::awaitable<void> install_update(platform::App& app, std::shared_ptr<Updates> updates, Offer offer) {
+    // 1. Download.
+    auto downloaded = co_await offer.handle.updater->download(
+        offer.handle, [updates](std::size_t length, std::optional<std::uint64_t> total) {
+            updates->with_progress([&](UpdateProgress& p) {
+                p.downloaded += length;
+                p.total = total;
+            });
+        });
+    if (!downloaded) {
+        log::warn(kTarget, "the update did not download", {{"error", describe(downloaded.error())}});
+        co_return fail_install(*updates, std::move(offer), "download_failed");
+    }
+    std::vector<std::uint8_t> bytes = std::move(downloaded).value();
+
+    // 2. Wait for idle.
+    if (!co_await wait_for_idle(*updates)) co_return fail_install(*updates, std::move(offer), "busy");
+
+    // 3. Before-update hook.
+    co_await run_before_update_hook(app, *updates);
+
+    // 4. Roll-back kit.
+    co_await keep_rollback_installer(app, *updates);
+
+    // 5. Trial.
+    std::string running = running_version(app);
+    bool begun = updates->with_state(
+        [&](cu::StateFile& s) { return cu::begin_trial(s, offer.release.version, running).ok(); });
+    if (!begun) co_return fail_install(*updates, std::move(offer), "internal");
+
+    // 6.
+    updates->with_progress([](UpdateProgress& p) {
+        p.state = "installing";
+        p.error.reset();
+    });
+
+    // 7. Install.
+    auto installed = offer.handle.updater->install(offer.handle, bytes);
+    if (!installed) {
+        log::warn(kTarget, "the update did not install", {{"error", describe(installed.error())}});
+        co_return fail_install(*updates, std::move(offer), "install_failed");
+    }
+
+    // 8.
+    app.restart();
+}
+
+}  // namespace corvane::shell::update
