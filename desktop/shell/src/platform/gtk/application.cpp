@@ -304,7 +304,9 @@ Result<void, ShellError> ShellWindow::create(WebKitWebContext* context, const st
 
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_javascript(settings, !config_.javascript_disabled);
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    // Every attempt of a page to open a window reaches the new-window hook,
+    // also one outside a user gesture; the hook never gives it a window.
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
 #ifdef NDEBUG
     constexpr bool kDevtoolsByDefault = false;
 #else

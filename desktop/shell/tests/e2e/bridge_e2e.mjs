@@ -1,0 +1,509 @@
+// End-to-end check of the real program: starts corvane-desktop under its own
+// Xvfb display through WebKitWebDriver (automation on through
+// CORVANE_AUTOMATION=1) and, from the page of the main window, calls a
+// granted command, an unknown command, a command of the update window and
+// commands with bad arguments, checking each answer; then checks that the
+// start page is served with the content-security policy (an inline script
+// does not run) and that a download made by the page reaches its channel.
+//
+//   node bridge_e2e.mjs <path of corvane-desktop>
+//
+// Needs Xvfb and WebKitWebDriver (packages xvfb and webkit2gtk-driver). Every
+// process it starts is ended before it exits, also on failure or time-out.
+import { spawn } from "node:child_process";
+import { mkdtempSync, mkdirSync, writeFileSync, chmodSync, rmSync, readFileSync, existsSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { isDeepStrictEqual } from "node:util";
+import { join, resolve } from "node:path";
+
+const program = resolve(process.argv[2] ?? "");
+const DEADLINE_MS = Number(process.env.CORVANE_E2E_DEADLINE_MS ?? 150_000);
+const DRIVER = process.env.WEBKIT_WEBDRIVER ?? "WebKitWebDriver";
+const XVFB = process.env.XVFB ?? "Xvfb";
+
+const children = [];
+const failures = [];
+let scratch;
+
+function log(line) {
+  process.stdout.write(line + "\n");
+}
+
+// ------------------------------------------------------------------ processes
+
+function start(command, args, options) {
+  const child = spawn(command, args, { ...options, detached: true });
+  children.push(child);
+  child.on("error", (error) => log(`# ${command}: ${error.message}`));
+  return child;
+}
+
+function ended(child) {
+  return child.exitCode !== null || child.signalCode !== null;
+}
+
+function waitForExit(child, ms) {
+  if (ended(child)) return Promise.resolve(true);
+  return new Promise((done) => {
+    const timer = setTimeout(() => done(false), ms);
+    child.once("exit", () => {
+      clearTimeout(timer);
+      done(true);
+    });
+  });
+}
+
+// Ends each process group that was started, the latest first: TERM, then
+// KILL for those still there after two seconds.
+async function stopAll() {
+  for (const child of [...children].reverse()) {
+    if (ended(child) || child.pid === undefined) continue;
+    try {
+      process.kill(-child.pid, "SIGTERM");
+    } catch {}
+    if (!(await waitForExit(child, 2000))) {
+      try {
+        process.kill(-child.pid, "SIGKILL");
+      } catch {}
+      await waitForExit(child, 2000);
+    }
+  }
+}
+
+let cleaning;
+function cleanUp() {
+  cleaning ??= (async () => {
+    await stopAll();
+    if (scratch) rmSync(scratch, { recursive: true, force: true });
+  })();
+  return cleaning;
+}
+
+function freePort() {
+  return new Promise((done, reject) => {
+    const server = createServer();
+    server.unref();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => done(port));
+    });
+  });
+}
+
+// Xvfb with the lowest free display, which it writes to file descriptor 3.
+function startXvfb() {
+  const xvfb = start(XVFB, ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"], {
+    stdio: ["ignore", "ignore", "pipe", "pipe"],
+  });
+  let errors = "";
+  xvfb.stdio[2].on("data", (chunk) => (errors += chunk));
+  return new Promise((done, reject) => {
+    let text = "";
+    const timer = setTimeout(() => reject(new Error(`Xvfb did not start: ${errors}`)), 20_000);
+    xvfb.stdio[3].on("data", (chunk) => {
+      text += chunk;
+      if (text.includes("\n")) {
+        clearTimeout(timer);
+        done(`:${text.trim()}`);
+      }
+    });
+    xvfb.on("exit", (code) => {
+      clearTimeout(timer);
+      reject(new Error(`Xvfb ended with ${code}: ${errors}`));
+    });
+  });
+}
+
+// ------------------------------------------------------------------ WebDriver
+
+let base;
+
+async function request(method, path, body, ms = 60_000) {
+  const response = await fetch(base + path, {
+    method,
+    headers: body === undefined ? {} : { "content-type": "application/json; charset=utf-8" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(ms),
+  });
+  const reply = await response.json();
+  if (!response.ok) {
+    const value = reply.value ?? {};
+    throw new Error(`${method} ${path}: ${value.error ?? response.status}: ${value.message ?? ""}`);
+  }
+  return reply.value;
+}
+
+async function waitForDriver(driver) {
+  const until = Date.now() + 20_000;
+  while (Date.now() < until) {
+    if (ended(driver)) throw new Error("WebKitWebDriver ended at start");
+    try {
+      const status = await request("GET", "/status", undefined, 2000);
+      if (status && status.ready !== false) return;
+    } catch {}
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  throw new Error("WebKitWebDriver did not answer");
+}
+
+let session;
+// The file the recorder of opened links and folders writes to.
+let opened;
+
+// Runs an asynchronous script in the page: `done` is its last argument.
+function run(script, ...args) {
+  return request("POST", `/session/${session}/execute/async`, { script, args });
+}
+
+// One call through the page bridge: {ok, value} as the page saw it.
+function call(command, args) {
+  return run(
+    `const done = arguments[arguments.length - 1];
+     const [command, args] = arguments;
+     globalThis.__CORVANE_SHELL__.invoke(command, args).then(
+       (value) => done({ ok: true, value: value === undefined ? "<undefined>" : value }),
+       (value) => done({ ok: false, value }));`,
+    command,
+    args,
+  );
+}
+
+// ------------------------------------------------------------------ checks
+
+function check(name, actual, expected) {
+  // WebDriver does not keep the order of an object's keys; where the order
+  // matters the page hands back JSON text.
+  if (isDeepStrictEqual(actual, expected)) {
+    log(`ok - ${name}`);
+  } else {
+    log(`not ok - ${name}\n#   expected ${JSON.stringify(expected)}\n#   received ${JSON.stringify(actual)}`);
+    failures.push(name);
+  }
+}
+
+async function waitFor(what, probe, ms = 30_000) {
+  const until = Date.now() + ms;
+  let last;
+  while (Date.now() < until) {
+    try {
+      last = await probe();
+      if (last) return last;
+    } catch (error) {
+      last = error.message;
+    }
+    await new Promise((r) => setTimeout(r, 250));
+  }
+  throw new Error(`${what}: still ${JSON.stringify(last)}`);
+}
+
+async function checkBridge() {
+  const shape = await run(`const done = arguments[arguments.length - 1];
+    const shell = globalThis.__CORVANE_SHELL__;
+    done({ frozen: Object.isFrozen(shell), invoke: typeof shell.invoke,
+           createChannel: typeof shell.createChannel, label: shell.label });`);
+  check("the bridge object is frozen and names its window", shape, {
+    frozen: true,
+    invoke: "function",
+    createChannel: "function",
+    label: "main",
+  });
+
+  // Granted commands of the main window, answered by their bodies.
+  check("granted: reveal_download of an id never given", await call("reveal_download", { id: 7 }), {
+    ok: false,
+    value: { code: "not_found" },
+  });
+  check("granted: open_link refuses a file link", await call("open_link", { url: "file:///etc/passwd" }), {
+    ok: false,
+    value: { code: "refused" },
+  });
+
+  // Names no permission set holds, and commands of the update window.
+  for (const name of ["no_such_command", "Sign_in", "sign_in "]) {
+    check(`unknown command ${JSON.stringify(name)}`, await call(name, {}), {
+      ok: false,
+      value: `Command ${name} not allowed by ACL`,
+    });
+  }
+  for (const [name, args] of [
+    ["update_details", { language: "en" }],
+    ["update_install", {}],
+  ]) {
+    check(`command of the update window: ${name}`, await call(name, args), {
+      ok: false,
+      value: `Command ${name} not allowed by ACL`,
+    });
+  }
+
+  // Arguments the window shell cannot read.
+  const prefix = "invalid args `id` for command `reveal_download`: ";
+  check("bad argument: negative id", await call("reveal_download", { id: -1 }), {
+    ok: false,
+    value: prefix + "invalid value: integer `-1`, expected u64",
+  });
+  check("bad argument: id as text", await call("reveal_download", { id: "7" }), {
+    ok: false,
+    value: prefix + 'invalid type: string "7", expected u64',
+  });
+  check("bad argument: id missing", await call("reveal_download", {}), {
+    ok: false,
+    value: prefix + "command reveal_download missing required key id",
+  });
+  check("bad argument: channel with a minus sign", await call("watch_downloads", { onSaved: "__CHANNEL__:-1" }), {
+    ok: false,
+    value: "invalid channel value `__CHANNEL__:-1`, expected a string in the `__CHANNEL__:ID` format",
+  });
+}
+
+async function checkPolicy() {
+  // The header as the application scheme sends it.
+  const header = await run(`const done = arguments[arguments.length - 1];
+    fetch("/index.html").then((r) => done(r.headers.get("content-security-policy")), (e) => done("fetch: " + e));`);
+  const directives = Object.fromEntries(
+    String(header)
+      .split(";")
+      .map((d) => d.trim().split(/\s+/))
+      .map(([name, ...sources]) => [name, sources.join(" ")]),
+  );
+  check("start page policy: script-src", directives["script-src"], "'self'");
+  check("start page policy: default-src", directives["default-src"], "'self'");
+  check("start page policy: object-src", directives["object-src"], "'none'");
+
+  // An inline script added to the page does not run; the web view reports
+  // the violation.
+  const inline = await run(`const done = arguments[arguments.length - 1];
+    const seen = [];
+    document.addEventListener("securitypolicyviolation", (e) => seen.push(e.effectiveDirective));
+    const script = document.createElement("script");
+    script.textContent = "globalThis.__corvaneInlineRan = true;";
+    document.head.appendChild(script);
+    setTimeout(() => done({ ran: globalThis.__corvaneInlineRan === true,
+                            refused: seen.some((d) => d.startsWith("script-src")) }), 500);`);
+  check("an inline script does not run", inline, { ran: false, refused: true });
+}
+
+function openedLines() {
+  return existsSync(opened) ? readFileSync(opened, "utf8").split("\n").filter(Boolean) : [];
+}
+
+async function checkNewWindows() {
+  // No window opens inside the application; an allowed link goes to the
+  // system in its normalised form, one of the application's own host and
+  // one of another scheme go nowhere.
+  const windows = await run(`const done = arguments[arguments.length - 1];
+    done([window.open("http://localhost/tickets"), window.open("ftp://example.com/file"),
+          window.open("HTTPS://Example.COM/a b?q=1")].map((w) => w === null));`);
+  check("window.open gets no window", windows, [true, true, true]);
+  await waitFor("the opened link", () => openedLines().length > 0);
+  await new Promise((r) => setTimeout(r, 500));
+  check("only the foreign link is opened, normalised", openedLines(), ["https://example.com/a%20b?q=1"]);
+
+  // A link with a target, clicked as a person would.
+  await run(`const done = arguments[arguments.length - 1];
+    const link = document.createElement("a");
+    link.id = "corvane-e2e-link";
+    link.href = "mailto:someone@example.com?subject=Ticket%2042";
+    link.target = "_blank";
+    link.textContent = "write";
+    link.style.cssText = "position:fixed;left:0;top:0;z-index:2147483647;padding:8px;background:#fff";
+    document.body.appendChild(link);
+    done(true);`);
+  const element = await request("POST", `/session/${session}/element`, {
+    using: "css selector",
+    value: "#corvane-e2e-link",
+  });
+  await request("POST", `/session/${session}/element/${Object.values(element)[0]}/click`, {});
+  await waitFor("the clicked link", () => openedLines().length > 1);
+  check("a clicked link with a target goes to the system", openedLines().slice(1), [
+    "mailto:someone@example.com?subject=Ticket%2042",
+  ]);
+  const stayed = await run(`const done = arguments[arguments.length - 1];
+    document.getElementById("corvane-e2e-link").remove();
+    done(location.href.startsWith("corvane://localhost/"));`);
+  check("the page stays where it was", stayed, true);
+}
+
+async function checkDownload(downloads) {
+  // The page registers its channel, then saves a file through a link. The
+  // web interface registers a channel of its own when it starts, and only the
+  // latest registration is told; should it come between ours and the
+  // download, the next attempt registers again (and its download takes the
+  // next id).
+  for (let attempt = 1; attempt <= 3; ++attempt) {
+    const name = `report e2e ${attempt}.txt`;
+    const watched = await run(`const done = arguments[arguments.length - 1];
+      globalThis.__corvaneNotices = [];
+      const channel = globalThis.__CORVANE_SHELL__.createChannel(
+        (m) => globalThis.__corvaneNotices.push(JSON.stringify(m)));
+      globalThis.__CORVANE_SHELL__.invoke("watch_downloads", { onSaved: channel }).then(
+        (v) => done({ ok: true, value: v }), (v) => done({ ok: false, value: v }));`);
+    check("granted: watch_downloads with a channel", watched, { ok: true, value: null });
+
+    await run(
+      `const done = arguments[arguments.length - 1];
+      const link = document.createElement("a");
+      link.href = URL.createObjectURL(new Blob(["corvane e2e\\n"], { type: "text/plain" }));
+      link.download = arguments[0];
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      done(true);`,
+      name,
+    );
+    let notices = null;
+    try {
+      notices = await waitFor(
+        "the download notice",
+        () =>
+          run(`arguments[arguments.length - 1](
+            globalThis.__corvaneNotices.length ? globalThis.__corvaneNotices : null);`),
+        10_000,
+      );
+    } catch {
+      log(`# no notice on the channel of attempt ${attempt}`);
+      continue;
+    }
+    // The notice comes once the file is complete.
+    const saved = join(downloads, name);
+    check("the file is saved", existsSync(saved) ? readFileSync(saved, "utf8") : null, "corvane e2e\n");
+    check("the finished download arrives on the channel, keys in order", notices, [
+      JSON.stringify({ id: attempt, name, success: true }),
+    ]);
+    // Without a file manager on the session bus its folder is opened.
+    const before = openedLines().length;
+    check("granted: reveal_download of the recorded id", await call("reveal_download", { id: attempt }), {
+      ok: true,
+      value: null,
+    });
+    await waitFor("the opened folder", () => openedLines().length > before);
+    check("the download's folder is opened", openedLines().slice(before), [downloads]);
+    return;
+  }
+  check("a download notice arrived", false, true);
+}
+
+// ------------------------------------------------------------------ main
+
+async function main() {
+  if (!program || !existsSync(program)) throw new Error(`no program at ${program}`);
+  scratch = mkdtempSync(join(tmpdir(), "corvane-shell-e2e-"));
+  const home = join(scratch, "home");
+  const downloads = join(home, "Downloads");
+  const runtime = join(scratch, "runtime");
+  for (const dir of [home, downloads, join(home, ".config"), runtime]) mkdirSync(dir, { recursive: true });
+  chmodSync(runtime, 0o700);
+  // The download folder that GLib reports for this home.
+  writeFileSync(join(home, ".config", "user-dirs.dirs"), 'XDG_DOWNLOAD_DIR="$HOME/Downloads"\n');
+  // The system opener and the file manager's fallback end at a recorder
+  // instead of real programs: xdg-open on the PATH, and the default handler
+  // that GIO finds for web links and folders.
+  const bin = join(scratch, "bin");
+  const applications = join(home, ".local", "share", "applications");
+  for (const dir of [bin, applications]) mkdirSync(dir, { recursive: true });
+  opened = join(scratch, "opened.txt");
+  const recorder = join(bin, "xdg-open");
+  writeFileSync(recorder, `#!/bin/sh\nprintf '%s\\n' "$*" >> '${opened}'\n`);
+  chmodSync(recorder, 0o755);
+  writeFileSync(
+    join(applications, "corvane-e2e-opener.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${recorder} %u\n` +
+      "MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;inode/directory;\n",
+  );
+  writeFileSync(
+    join(home, ".config", "mimeapps.list"),
+    "[Default Applications]\n" +
+      ["x-scheme-handler/http", "x-scheme-handler/https", "x-scheme-handler/mailto", "inode/directory"]
+        .map((type) => `${type}=corvane-e2e-opener.desktop\n`)
+        .join(""),
+  );
+
+  const display = await startXvfb();
+  log(`# Xvfb on ${display}`);
+  const port = await freePort();
+  base = `http://127.0.0.1:${port}`;
+  const env = {
+    PATH: `${bin}:${process.env.PATH}`,
+    LANG: "C.UTF-8",
+    DISPLAY: display,
+    HOME: home,
+    XDG_CONFIG_HOME: join(home, ".config"),
+    XDG_DATA_HOME: join(home, ".local", "share"),
+    XDG_CACHE_HOME: join(home, ".cache"),
+    XDG_RUNTIME_DIR: runtime,
+    CORVANE_AUTOMATION: "1",
+    // No session bus: nothing is started on one, and D-Bus calls fail fast.
+    DBUS_SESSION_BUS_ADDRESS: "disabled:",
+    NO_AT_BRIDGE: "1",
+    GTK_A11Y: "none",
+  };
+  const driver = start(DRIVER, [`--port=${port}`], { env, stdio: ["ignore", "pipe", "pipe"] });
+  let driverOutput = "";
+  driver.stdout.on("data", (chunk) => (driverOutput += chunk));
+  driver.stderr.on("data", (chunk) => (driverOutput += chunk));
+  try {
+    await waitForDriver(driver);
+    const created = await request(
+      "POST",
+      "/session",
+      { capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: program, args: [] } } } },
+      60_000,
+    );
+    session = created.sessionId;
+    log(`# session ${session}`);
+    await request("POST", `/session/${session}/timeouts`, { script: 20_000 });
+
+    const url = await waitFor("the start page", async () => {
+      const ready = await run(`arguments[arguments.length - 1](document.readyState === "complete" &&
+        typeof globalThis.__CORVANE_SHELL__ === "object" ? location.href : null);`);
+      return ready;
+    });
+    // The web interface's router may have moved on from "/index.html".
+    check("the main window shows the application's own page", url.startsWith("corvane://localhost/"), true);
+    const title = await request("GET", `/session/${session}/title`);
+    check("the page is titled Brindlecast", String(title).endsWith("Brindlecast"), true);
+
+    await checkBridge();
+    await checkPolicy();
+    await checkNewWindows();
+    await checkDownload(downloads);
+
+    await request("DELETE", `/session/${session}`, undefined, 20_000);
+    session = undefined;
+  } catch (error) {
+    if (driverOutput) log(`# driver and program output:\n${driverOutput.replace(/^/gm, "#   ")}`);
+    throw error;
+  }
+}
+
+let finished = false;
+const deadline = setTimeout(async () => {
+  finished = true;
+  log(`not ok - the run did not finish within ${DEADLINE_MS} ms`);
+  await cleanUp();
+  process.exit(1);
+}, DEADLINE_MS);
+
+for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"]) {
+  process.on(signal, async () => {
+    await cleanUp();
+    process.exit(1);
+  });
+}
+
+let code = 0;
+try {
+  await main();
+} catch (error) {
+  if (!finished) log(`not ok - ${error.message}`);
+  code = 1;
+} finally {
+  clearTimeout(deadline);
+  await cleanUp();
+}
+if (failures.length) {
+  log(`# ${failures.length} check(s) failed: ${failures.join("; ")}`);
+  code = 1;
+}
+process.exit(code);
