@@ -257,6 +257,31 @@ async function checkBridge() {
   });
 }
 
+// A post to the message handler that does not come from the bridge script
+// (it lacks the script's token), from the application's page or from a page
+// elsewhere.
+function postDirectly() {
+  return run(`const done = arguments[arguments.length - 1];
+    const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.corvane;
+    if (!handler) { done("no handler"); return; }
+    handler.postMessage({ token: "0123456789abcdef0123456789abcdef", command: "reveal_download", args: "{\\"id\\":1}" })
+      .then((reply) => done(JSON.parse(reply)), (e) => done("failed: " + e));`);
+}
+
+async function checkForeignCallers() {
+  check("a call without the bridge's token is refused", await postDirectly(), {
+    ok: false,
+    value: "Command reveal_download not allowed by ACL",
+  });
+  await request("POST", `/session/${session}/url`, { url: "about:blank" });
+  const bridge = await run(`arguments[arguments.length - 1](typeof globalThis.__CORVANE_SHELL__);`);
+  check("a page elsewhere has no bridge", bridge, "undefined");
+  check("a page elsewhere can call nothing", await postDirectly(), {
+    ok: false,
+    value: "Command reveal_download not allowed by ACL",
+  });
+}
+
 async function checkPolicy() {
   // The header as the application scheme sends it.
   const header = await run(`const done = arguments[arguments.length - 1];
@@ -468,6 +493,7 @@ async function main() {
     await checkPolicy();
     await checkNewWindows();
     await checkDownload(downloads);
+    await checkForeignCallers();
 
     await request("DELETE", `/session/${session}`, undefined, 20_000);
     session = undefined;
