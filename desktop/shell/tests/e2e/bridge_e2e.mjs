@@ -203,6 +203,11 @@ async function checkBridge() {
     const shell = globalThis.__CORVANE_SHELL__;
     done({ frozen: Object.isFrozen(shell), invoke: typeof shell.invoke,
            createChannel: typeof shell.createChannel, label: shell.label });`);
+  // The application scheme is a secure context.
+  const secure = await run(`arguments[arguments.length - 1]({ secure: window.isSecureContext,
+    uuid: typeof crypto.randomUUID === "function" && /^[0-9a-f-]{36}$/.test(crypto.randomUUID()),
+    clipboard: typeof navigator.clipboard === "object" });`);
+  check("the application's pages are a secure context", secure, { secure: true, uuid: true, clipboard: true });
   check("the bridge object is frozen and names its window", shape, {
     frozen: true,
     invoke: "function",
@@ -497,6 +502,15 @@ async function main() {
 
     await request("DELETE", `/session/${session}`, undefined, 20_000);
     session = undefined;
+    // Closing the session closes the main window; the program writes the
+    // window state as it ends.
+    const stateFile = join(home, ".config", "app.corvane.desktop", ".window-state.json");
+    const state = await waitFor("the window state file", () =>
+      existsSync(stateFile) ? JSON.parse(readFileSync(stateFile, "utf8")) : null,
+    );
+    check("the closed main window is saved shown, with its frame, not full screen", state.main && {
+      visible: state.main.visible, decorated: state.main.decorated, fullscreen: state.main.fullscreen,
+    }, { visible: true, decorated: true, fullscreen: false });
   } catch (error) {
     if (driverOutput) log(`# driver and program output:\n${driverOutput.replace(/^/gm, "#   ")}`);
     throw error;
