@@ -1,8 +1,22 @@
-import { StrictMode } from "react";
-import { createRoot } from "react-dom/client";
-import { RouterProvider, createRouter } from "@tanstack/react-router";
+// The entry module: checks the storage layout, takes back an update hand-off
+// in the desktop main window, creates the router and starts the application.
+
+import { createRouter } from "@tanstack/react-router";
 import { routeTree } from "./routeTree.gen";
+import { checkLocalSchema } from "./start/local-schema";
+import { installBeforeUpdateHook, restoreUpdateHandoff } from "./start/handoff";
+import { clearRecentSearches } from "./start/recent-searches";
+import { startApplication } from "./start/start";
+import { isDesktopMainWindow } from "./start/window";
 import "./styles.css";
+
+checkLocalSchema(clearRecentSearches);
+
+// Before the router exists, so that a restored address is the one it starts from.
+if (isDesktopMainWindow) {
+  restoreUpdateHandoff();
+  installBeforeUpdateHook();
+}
 
 const router = createRouter({ routeTree });
 
@@ -12,11 +26,4 @@ declare module "@tanstack/react-router" {
   }
 }
 
-const root = document.getElementById("root");
-if (root) {
-  createRoot(root).render(
-    <StrictMode>
-      <RouterProvider router={router} />
-    </StrictMode>,
-  );
-}
+void startApplication(router);

@@ -10,33 +10,440 @@
 
 import { Route as rootRouteImport } from './routes/__root'
 import { Route as IndexRouteImport } from './routes/index'
+import { Route as AccountRouteImport } from './routes/account'
+import { Route as ConfirmEmailRouteImport } from './routes/confirm-email'
+import { Route as ConfirmRegistrationRouteImport } from './routes/confirm-registration'
+import { Route as ContactsRouteImport } from './routes/contacts'
+import { Route as InviteRouteImport } from './routes/invite'
+import { Route as LegalCheckRouteImport } from './routes/legal-check'
+import { Route as LoginRouteImport } from './routes/login'
+import { Route as ResetPasswordRouteImport } from './routes/reset-password'
+import { Route as SignupRouteImport } from './routes/signup'
+import { Route as WorkspaceRouteImport } from './routes/workspace'
+import { Route as OauthConsentRouteImport } from './routes/oauth.consent'
+import { Route as SettingsAfterbuyRouteImport } from './routes/settings.afterbuy'
+import { Route as SettingsArchiveRouteImport } from './routes/settings.archive'
+import { Route as SettingsCompanyRouteImport } from './routes/settings.company'
+import { Route as SettingsFiltersRouteImport } from './routes/settings.filters'
+import { Route as SettingsGroupsRouteImport } from './routes/settings.groups'
+import { Route as SettingsLegalCheckRouteImport } from './routes/settings.legal-check'
+import { Route as SettingsMailboxesRouteImport } from './routes/settings.mailboxes'
+import { Route as SettingsNewslettersRouteImport } from './routes/settings.newsletters'
+import { Route as SettingsPeopleRouteImport } from './routes/settings.people'
+import { Route as SettingsPrivacyRouteImport } from './routes/settings.privacy'
+import { Route as SettingsProfilesRouteImport } from './routes/settings.profiles'
+import { Route as SettingsRulesRouteImport } from './routes/settings.rules'
+import { Route as SettingsSignaturesRouteImport } from './routes/settings.signatures'
+import { Route as SettingsSlaRouteImport } from './routes/settings.sla'
+import { Route as SettingsTeamsRouteImport } from './routes/settings.teams'
+import { Route as SettingsTemplatesRouteImport } from './routes/settings.templates'
+import { Route as SettingsTrashRouteImport } from './routes/settings.trash'
+import { Route as SettingsWebhooksRouteImport } from './routes/settings.webhooks'
+import { Route as OauthMobileCallbackRouteImport } from './routes/oauth.mobile.callback'
+import { Route as SettingsMailboxesNewRouteImport } from './routes/settings.mailboxes_.new'
 
 const IndexRoute = IndexRouteImport.update({
   id: '/',
   path: '/',
   getParentRoute: () => rootRouteImport,
 } as any)
+const AccountRoute = AccountRouteImport.update({
+  id: '/account',
+  path: '/account',
+  getParentRoute: () => rootRouteImport,
+} as any)
+const ConfirmEmailRoute = ConfirmEmailRouteImport.update({
+  id: '/confirm-email',
+  path: '/confirm-email',
+  getParentRoute: () => rootRouteImport,
+} as any)
+const ConfirmRegistrationRoute = ConfirmRegistrationRouteImport.update({
+  id: '/confirm-registration',
+  path: '/confirm-registration',
+  getParentRoute: () => rootRouteImport,
+} as any)
+const ContactsRoute = ContactsRouteImport.update({
+  id: '/contacts',
+  path: '/contacts',
+  getParentRoute: () => rootRouteImport,
+} as any)
+const InviteRoute = InviteRouteImport.update({
+  id: '/invite',
+  path: '/invite',
+  getParentRoute: () => rootRouteImport,
+} as any)
+const LegalCheckRoute = LegalCheckRouteImport.update({
+  id: '/legal-check',
+  path: '/legal-check',
+  getParentRoute: () => rootRouteImport,
+} as any)
+const LoginRoute = LoginRouteImport.update({
+  id: '/login',
+  path: '/login',
+  getParentRoute: () => rootRouteImport,
+} as any)
+const ResetPasswordRoute = ResetPasswordRouteImport.update({
+  id: '/reset-password',
+  path: '/reset-password',
+  getParentRoute: () => rootRouteImport,
+} as any)
+const SignupRoute = SignupRouteImport.update({
+  id: '/signup',
+  path: '/signup',
+  getParentRoute: () => rootRouteImport,
+} as any)
+const WorkspaceRoute = WorkspaceRouteImport.update({
+  id: '/workspace',
+  path: '/workspace',
+  getParentRoute: () => rootRouteImport,
+} as any)
+const OauthConsentRoute = OauthConsentRouteImport.update({
+  id: '/oauth/consent',
+  path: '/oauth/consent',
+  getParentRoute: () => rootRouteImport,
+} as any)
+const SettingsAfterbuyRoute = SettingsAfterbuyRouteImport.update({
+  id: '/settings/afterbuy',
+  path: '/settings/afterbuy',
+  getParentRoute: () => rootRouteImport,
+} as any)
+const SettingsArchiveRoute = SettingsArchiveRouteImport.update({
+  id: '/settings/archive',
+  path: '/settings/archive',
+  getParentRoute: () => rootRouteImport,
+} as any)
+const SettingsCompanyRoute = SettingsCompanyRouteImport.update({
+  id: '/settings/company',
+  path: '/settings/company',
+  getParentRoute: () => rootRouteImport,
+} as any)
+const SettingsFiltersRoute = SettingsFiltersRouteImport.update({
+  id: '/settings/filters',
+  path: '/settings/filters',
+  getParentRoute: () => rootRouteImport,
+} as any)
+const SettingsGroupsRoute = SettingsGroupsRouteImport.update({
+  id: '/settings/groups',
+  path: '/settings/groups',
+  getParentRoute: () => rootRouteImport,
+} as any)
+const SettingsLegalCheckRoute = SettingsLegalCheckRouteImport.update({
+  id: '/settings/legal-check',
+  path: '/settings/legal-check',
+  getParentRoute: () => rootRouteImport,
+} as any)
+const SettingsMailboxesRoute = SettingsMailboxesRouteImport.update({
+  id: '/settings/mailboxes',
+  path: '/settings/mailboxes',
+  getParentRoute: () => rootRouteImport,
+} as any)
+const SettingsNewslettersRoute = SettingsNewslettersRouteImport.update({
+  id: '/settings/newsletters',
+  path: '/settings/newsletters',
+  getParentRoute: () => rootRouteImport,
+} as any)
+const SettingsPeopleRoute = SettingsPeopleRouteImport.update({
+  id: '/settings/people',
+  path: '/settings/people',
+  getParentRoute: () => rootRouteImport,
+} as any)
+const SettingsPrivacyRoute = SettingsPrivacyRouteImport.update({
+  id: '/settings/privacy',
+  path: '/settings/privacy',
+  getParentRoute: () => rootRouteImport,
+} as any)
+const SettingsProfilesRoute = SettingsProfilesRouteImport.update({
+  id: '/settings/profiles',
+  path: '/settings/profiles',
+  getParentRoute: () => rootRouteImport,
+} as any)
+const SettingsRulesRoute = SettingsRulesRouteImport.update({
+  id: '/settings/rules',
+  path: '/settings/rules',
+  getParentRoute: () => rootRouteImport,
+} as any)
+const SettingsSignaturesRoute = SettingsSignaturesRouteImport.update({
+  id: '/settings/signatures',
+  path: '/settings/signatures',
+  getParentRoute: () => rootRouteImport,
+} as any)
+const SettingsSlaRoute = SettingsSlaRouteImport.update({
+  id: '/settings/sla',
+  path: '/settings/sla',
+  getParentRoute: () => rootRouteImport,
+} as any)
+const SettingsTeamsRoute = SettingsTeamsRouteImport.update({
+  id: '/settings/teams',
+  path: '/settings/teams',
+  getParentRoute: () => rootRouteImport,
+} as any)
+const SettingsTemplatesRoute = SettingsTemplatesRouteImport.update({
+  id: '/settings/templates',
+  path: '/settings/templates',
+  getParentRoute: () => rootRouteImport,
+} as any)
+const SettingsTrashRoute = SettingsTrashRouteImport.update({
+  id: '/settings/trash',
+  path: '/settings/trash',
+  getParentRoute: () => rootRouteImport,
+} as any)
+const SettingsWebhooksRoute = SettingsWebhooksRouteImport.update({
+  id: '/settings/webhooks',
+  path: '/settings/webhooks',
+  getParentRoute: () => rootRouteImport,
+} as any)
+const OauthMobileCallbackRoute = OauthMobileCallbackRouteImport.update({
+  id: '/oauth/mobile/callback',
+  path: '/oauth/mobile/callback',
+  getParentRoute: () => rootRouteImport,
+} as any)
+const SettingsMailboxesNewRoute = SettingsMailboxesNewRouteImport.update({
+  id: '/settings/mailboxes_/new',
+  path: '/settings/mailboxes/new',
+  getParentRoute: () => rootRouteImport,
+} as any)
 
 export interface FileRoutesByFullPath {
   '/': typeof IndexRoute
+  '/account': typeof AccountRoute
+  '/confirm-email': typeof ConfirmEmailRoute
+  '/confirm-registration': typeof ConfirmRegistrationRoute
+  '/contacts': typeof ContactsRoute
+  '/invite': typeof InviteRoute
+  '/legal-check': typeof LegalCheckRoute
+  '/login': typeof LoginRoute
+  '/reset-password': typeof ResetPasswordRoute
+  '/signup': typeof SignupRoute
+  '/workspace': typeof WorkspaceRoute
+  '/oauth/consent': typeof OauthConsentRoute
+  '/settings/afterbuy': typeof SettingsAfterbuyRoute
+  '/settings/archive': typeof SettingsArchiveRoute
+  '/settings/company': typeof SettingsCompanyRoute
+  '/settings/filters': typeof SettingsFiltersRoute
+  '/settings/groups': typeof SettingsGroupsRoute
+  '/settings/legal-check': typeof SettingsLegalCheckRoute
+  '/settings/mailboxes': typeof SettingsMailboxesRoute
+  '/settings/newsletters': typeof SettingsNewslettersRoute
+  '/settings/people': typeof SettingsPeopleRoute
+  '/settings/privacy': typeof SettingsPrivacyRoute
+  '/settings/profiles': typeof SettingsProfilesRoute
+  '/settings/rules': typeof SettingsRulesRoute
+  '/settings/signatures': typeof SettingsSignaturesRoute
+  '/settings/sla': typeof SettingsSlaRoute
+  '/settings/teams': typeof SettingsTeamsRoute
+  '/settings/templates': typeof SettingsTemplatesRoute
+  '/settings/trash': typeof SettingsTrashRoute
+  '/settings/webhooks': typeof SettingsWebhooksRoute
+  '/oauth/mobile/callback': typeof OauthMobileCallbackRoute
+  '/settings/mailboxes/new': typeof SettingsMailboxesNewRoute
 }
 export interface FileRoutesByTo {
   '/': typeof IndexRoute
+  '/account': typeof AccountRoute
+  '/confirm-email': typeof ConfirmEmailRoute
+  '/confirm-registration': typeof ConfirmRegistrationRoute
+  '/contacts': typeof ContactsRoute
+  '/invite': typeof InviteRoute
+  '/legal-check': typeof LegalCheckRoute
+  '/login': typeof LoginRoute
+  '/reset-password': typeof ResetPasswordRoute
+  '/signup': typeof SignupRoute
+  '/workspace': typeof WorkspaceRoute
+  '/oauth/consent': typeof OauthConsentRoute
+  '/settings/afterbuy': typeof SettingsAfterbuyRoute
+  '/settings/archive': typeof SettingsArchiveRoute
+  '/settings/company': typeof SettingsCompanyRoute
+  '/settings/filters': typeof SettingsFiltersRoute
+  '/settings/groups': typeof SettingsGroupsRoute
+  '/settings/legal-check': typeof SettingsLegalCheckRoute
+  '/settings/mailboxes': typeof SettingsMailboxesRoute
+  '/settings/newsletters': typeof SettingsNewslettersRoute
+  '/settings/people': typeof SettingsPeopleRoute
+  '/settings/privacy': typeof SettingsPrivacyRoute
+  '/settings/profiles': typeof SettingsProfilesRoute
+  '/settings/rules': typeof SettingsRulesRoute
+  '/settings/signatures': typeof SettingsSignaturesRoute
+  '/settings/sla': typeof SettingsSlaRoute
+  '/settings/teams': typeof SettingsTeamsRoute
+  '/settings/templates': typeof SettingsTemplatesRoute
+  '/settings/trash': typeof SettingsTrashRoute
+  '/settings/webhooks': typeof SettingsWebhooksRoute
+  '/oauth/mobile/callback': typeof OauthMobileCallbackRoute
+  '/settings/mailboxes/new': typeof SettingsMailboxesNewRoute
 }
 export interface FileRoutesById {
   __root__: typeof rootRouteImport
   '/': typeof IndexRoute
+  '/account': typeof AccountRoute
+  '/confirm-email': typeof ConfirmEmailRoute
+  '/confirm-registration': typeof ConfirmRegistrationRoute
+  '/contacts': typeof ContactsRoute
+  '/invite': typeof InviteRoute
+  '/legal-check': typeof LegalCheckRoute
+  '/login': typeof LoginRoute
+  '/reset-password': typeof ResetPasswordRoute
+  '/signup': typeof SignupRoute
+  '/workspace': typeof WorkspaceRoute
+  '/oauth/consent': typeof OauthConsentRoute
+  '/settings/afterbuy': typeof SettingsAfterbuyRoute
+  '/settings/archive': typeof SettingsArchiveRoute
+  '/settings/company': typeof SettingsCompanyRoute
+  '/settings/filters': typeof SettingsFiltersRoute
+  '/settings/groups': typeof SettingsGroupsRoute
+  '/settings/legal-check': typeof SettingsLegalCheckRoute
+  '/settings/mailboxes': typeof SettingsMailboxesRoute
+  '/settings/newsletters': typeof SettingsNewslettersRoute
+  '/settings/people': typeof SettingsPeopleRoute
+  '/settings/privacy': typeof SettingsPrivacyRoute
+  '/settings/profiles': typeof SettingsProfilesRoute
+  '/settings/rules': typeof SettingsRulesRoute
+  '/settings/signatures': typeof SettingsSignaturesRoute
+  '/settings/sla': typeof SettingsSlaRoute
+  '/settings/teams': typeof SettingsTeamsRoute
+  '/settings/templates': typeof SettingsTemplatesRoute
+  '/settings/trash': typeof SettingsTrashRoute
+  '/settings/webhooks': typeof SettingsWebhooksRoute
+  '/oauth/mobile/callback': typeof OauthMobileCallbackRoute
+  '/settings/mailboxes_/new': typeof SettingsMailboxesNewRoute
 }
 export interface FileRouteTypes {
   fileRoutesByFullPath: FileRoutesByFullPath
-  fullPaths: '/'
+  fullPaths:
+    | '/'
+    | '/account'
+    | '/confirm-email'
+    | '/confirm-registration'
+    | '/contacts'
+    | '/invite'
+    | '/legal-check'
+    | '/login'
+    | '/reset-password'
+    | '/signup'
+    | '/workspace'
+    | '/oauth/consent'
+    | '/settings/afterbuy'
+    | '/settings/archive'
+    | '/settings/company'
+    | '/settings/filters'
+    | '/settings/groups'
+    | '/settings/legal-check'
+    | '/settings/mailboxes'
+    | '/settings/newsletters'
+    | '/settings/people'
+    | '/settings/privacy'
+    | '/settings/profiles'
+    | '/settings/rules'
+    | '/settings/signatures'
+    | '/settings/sla'
+    | '/settings/teams'
+    | '/settings/templates'
+    | '/settings/trash'
+    | '/settings/webhooks'
+    | '/oauth/mobile/callback'
+    | '/settings/mailboxes/new'
   fileRoutesByTo: FileRoutesByTo
-  to: '/'
-  id: '__root__' | '/'
+  to:
+    | '/'
+    | '/account'
+    | '/confirm-email'
+    | '/confirm-registration'
+    | '/contacts'
+    | '/invite'
+    | '/legal-check'
+    | '/login'
+    | '/reset-password'
+    | '/signup'
+    | '/workspace'
+    | '/oauth/consent'
+    | '/settings/afterbuy'
+    | '/settings/archive'
+    | '/settings/company'
+    | '/settings/filters'
+    | '/settings/groups'
+    | '/settings/legal-check'
+    | '/settings/mailboxes'
+    | '/settings/newsletters'
+    | '/settings/people'
+    | '/settings/privacy'
+    | '/settings/profiles'
+    | '/settings/rules'
+    | '/settings/signatures'
+    | '/settings/sla'
+    | '/settings/teams'
+    | '/settings/templates'
+    | '/settings/trash'
+    | '/settings/webhooks'
+    | '/oauth/mobile/callback'
+    | '/settings/mailboxes/new'
+  id:
+    | '__root__'
+    | '/'
+    | '/account'
+    | '/confirm-email'
+    | '/confirm-registration'
+    | '/contacts'
+    | '/invite'
+    | '/legal-check'
+    | '/login'
+    | '/reset-password'
+    | '/signup'
+    | '/workspace'
+    | '/oauth/consent'
+    | '/settings/afterbuy'
+    | '/settings/archive'
+    | '/settings/company'
+    | '/settings/filters'
+    | '/settings/groups'
+    | '/settings/legal-check'
+    | '/settings/mailboxes'
+    | '/settings/newsletters'
+    | '/settings/people'
+    | '/settings/privacy'
+    | '/settings/profiles'
+    | '/settings/rules'
+    | '/settings/signatures'
+    | '/settings/sla'
+    | '/settings/teams'
+    | '/settings/templates'
+    | '/settings/trash'
+    | '/settings/webhooks'
+    | '/oauth/mobile/callback'
+    | '/settings/mailboxes_/new'
   fileRoutesById: FileRoutesById
 }
 export interface RootRouteChildren {
   IndexRoute: typeof IndexRoute
+  AccountRoute: typeof AccountRoute
+  ConfirmEmailRoute: typeof ConfirmEmailRoute
+  ConfirmRegistrationRoute: typeof ConfirmRegistrationRoute
+  ContactsRoute: typeof ContactsRoute
+  InviteRoute: typeof InviteRoute
+  LegalCheckRoute: typeof LegalCheckRoute
+  LoginRoute: typeof LoginRoute
+  ResetPasswordRoute: typeof ResetPasswordRoute
+  SignupRoute: typeof SignupRoute
+  WorkspaceRoute: typeof WorkspaceRoute
+  OauthConsentRoute: typeof OauthConsentRoute
+  SettingsAfterbuyRoute: typeof SettingsAfterbuyRoute
+  SettingsArchiveRoute: typeof SettingsArchiveRoute
+  SettingsCompanyRoute: typeof SettingsCompanyRoute
+  SettingsFiltersRoute: typeof SettingsFiltersRoute
+  SettingsGroupsRoute: typeof SettingsGroupsRoute
+  SettingsLegalCheckRoute: typeof SettingsLegalCheckRoute
+  SettingsMailboxesRoute: typeof SettingsMailboxesRoute
+  SettingsNewslettersRoute: typeof SettingsNewslettersRoute
+  SettingsPeopleRoute: typeof SettingsPeopleRoute
+  SettingsPrivacyRoute: typeof SettingsPrivacyRoute
+  SettingsProfilesRoute: typeof SettingsProfilesRoute
+  SettingsRulesRoute: typeof SettingsRulesRoute
+  SettingsSignaturesRoute: typeof SettingsSignaturesRoute
+  SettingsSlaRoute: typeof SettingsSlaRoute
+  SettingsTeamsRoute: typeof SettingsTeamsRoute
+  SettingsTemplatesRoute: typeof SettingsTemplatesRoute
+  SettingsTrashRoute: typeof SettingsTrashRoute
+  SettingsWebhooksRoute: typeof SettingsWebhooksRoute
+  OauthMobileCallbackRoute: typeof OauthMobileCallbackRoute
+  SettingsMailboxesNewRoute: typeof SettingsMailboxesNewRoute
 }
 
 declare module '@tanstack/react-router' {
@@ -48,11 +455,259 @@ declare module '@tanstack/react-router' {
       preLoaderRoute: typeof IndexRouteImport
       parentRoute: typeof rootRouteImport
     }
+    '/account': {
+      id: '/account'
+      path: '/account'
+      fullPath: '/account'
+      preLoaderRoute: typeof AccountRouteImport
+      parentRoute: typeof rootRouteImport
+    }
+    '/confirm-email': {
+      id: '/confirm-email'
+      path: '/confirm-email'
+      fullPath: '/confirm-email'
+      preLoaderRoute: typeof ConfirmEmailRouteImport
+      parentRoute: typeof rootRouteImport
+    }
+    '/confirm-registration': {
+      id: '/confirm-registration'
+      path: '/confirm-registration'
+      fullPath: '/confirm-registration'
+      preLoaderRoute: typeof ConfirmRegistrationRouteImport
+      parentRoute: typeof rootRouteImport
+    }
+    '/contacts': {
+      id: '/contacts'
+      path: '/contacts'
+      fullPath: '/contacts'
+      preLoaderRoute: typeof ContactsRouteImport
+      parentRoute: typeof rootRouteImport
+    }
+    '/invite': {
+      id: '/invite'
+      path: '/invite'
+      fullPath: '/invite'
+      preLoaderRoute: typeof InviteRouteImport
+      parentRoute: typeof rootRouteImport
+    }
+    '/legal-check': {
+      id: '/legal-check'
+      path: '/legal-check'
+      fullPath: '/legal-check'
+      preLoaderRoute: typeof LegalCheckRouteImport
+      parentRoute: typeof rootRouteImport
+    }
+    '/login': {
+      id: '/login'
+      path: '/login'
+      fullPath: '/login'
+      preLoaderRoute: typeof LoginRouteImport
+      parentRoute: typeof rootRouteImport
+    }
+    '/reset-password': {
+      id: '/reset-password'
+      path: '/reset-password'
+      fullPath: '/reset-password'
+      preLoaderRoute: typeof ResetPasswordRouteImport
+      parentRoute: typeof rootRouteImport
+    }
+    '/signup': {
+      id: '/signup'
+      path: '/signup'
+      fullPath: '/signup'
+      preLoaderRoute: typeof SignupRouteImport
+      parentRoute: typeof rootRouteImport
+    }
+    '/workspace': {
+      id: '/workspace'
+      path: '/workspace'
+      fullPath: '/workspace'
+      preLoaderRoute: typeof WorkspaceRouteImport
+      parentRoute: typeof rootRouteImport
+    }
+    '/oauth/consent': {
+      id: '/oauth/consent'
+      path: '/oauth/consent'
+      fullPath: '/oauth/consent'
+      preLoaderRoute: typeof OauthConsentRouteImport
+      parentRoute: typeof rootRouteImport
+    }
+    '/settings/afterbuy': {
+      id: '/settings/afterbuy'
+      path: '/settings/afterbuy'
+      fullPath: '/settings/afterbuy'
+      preLoaderRoute: typeof SettingsAfterbuyRouteImport
+      parentRoute: typeof rootRouteImport
+    }
+    '/settings/archive': {
+      id: '/settings/archive'
+      path: '/settings/archive'
+      fullPath: '/settings/archive'
+      preLoaderRoute: typeof SettingsArchiveRouteImport
+      parentRoute: typeof rootRouteImport
+    }
+    '/settings/company': {
+      id: '/settings/company'
+      path: '/settings/company'
+      fullPath: '/settings/company'
+      preLoaderRoute: typeof SettingsCompanyRouteImport
+      parentRoute: typeof rootRouteImport
+    }
+    '/settings/filters': {
+      id: '/settings/filters'
+      path: '/settings/filters'
+      fullPath: '/settings/filters'
+      preLoaderRoute: typeof SettingsFiltersRouteImport
+      parentRoute: typeof rootRouteImport
+    }
+    '/settings/groups': {
+      id: '/settings/groups'
+      path: '/settings/groups'
+      fullPath: '/settings/groups'
+      preLoaderRoute: typeof SettingsGroupsRouteImport
+      parentRoute: typeof rootRouteImport
+    }
+    '/settings/legal-check': {
+      id: '/settings/legal-check'
+      path: '/settings/legal-check'
+      fullPath: '/settings/legal-check'
+      preLoaderRoute: typeof SettingsLegalCheckRouteImport
+      parentRoute: typeof rootRouteImport
+    }
+    '/settings/mailboxes': {
+      id: '/settings/mailboxes'
+      path: '/settings/mailboxes'
+      fullPath: '/settings/mailboxes'
+      preLoaderRoute: typeof SettingsMailboxesRouteImport
+      parentRoute: typeof rootRouteImport
+    }
+    '/settings/newsletters': {
+      id: '/settings/newsletters'
+      path: '/settings/newsletters'
+      fullPath: '/settings/newsletters'
+      preLoaderRoute: typeof SettingsNewslettersRouteImport
+      parentRoute: typeof rootRouteImport
+    }
+    '/settings/people': {
+      id: '/settings/people'
+      path: '/settings/people'
+      fullPath: '/settings/people'
+      preLoaderRoute: typeof SettingsPeopleRouteImport
+      parentRoute: typeof rootRouteImport
+    }
+    '/settings/privacy': {
+      id: '/settings/privacy'
+      path: '/settings/privacy'
+      fullPath: '/settings/privacy'
+      preLoaderRoute: typeof SettingsPrivacyRouteImport
+      parentRoute: typeof rootRouteImport
+    }
+    '/settings/profiles': {
+      id: '/settings/profiles'
+      path: '/settings/profiles'
+      fullPath: '/settings/profiles'
+      preLoaderRoute: typeof SettingsProfilesRouteImport
+      parentRoute: typeof rootRouteImport
+    }
+    '/settings/rules': {
+      id: '/settings/rules'
+      path: '/settings/rules'
+      fullPath: '/settings/rules'
+      preLoaderRoute: typeof SettingsRulesRouteImport
+      parentRoute: typeof rootRouteImport
+    }
+    '/settings/signatures': {
+      id: '/settings/signatures'
+      path: '/settings/signatures'
+      fullPath: '/settings/signatures'
+      preLoaderRoute: typeof SettingsSignaturesRouteImport
+      parentRoute: typeof rootRouteImport
+    }
+    '/settings/sla': {
+      id: '/settings/sla'
+      path: '/settings/sla'
+      fullPath: '/settings/sla'
+      preLoaderRoute: typeof SettingsSlaRouteImport
+      parentRoute: typeof rootRouteImport
+    }
+    '/settings/teams': {
+      id: '/settings/teams'
+      path: '/settings/teams'
+      fullPath: '/settings/teams'
+      preLoaderRoute: typeof SettingsTeamsRouteImport
+      parentRoute: typeof rootRouteImport
+    }
+    '/settings/templates': {
+      id: '/settings/templates'
+      path: '/settings/templates'
+      fullPath: '/settings/templates'
+      preLoaderRoute: typeof SettingsTemplatesRouteImport
+      parentRoute: typeof rootRouteImport
+    }
+    '/settings/trash': {
+      id: '/settings/trash'
+      path: '/settings/trash'
+      fullPath: '/settings/trash'
+      preLoaderRoute: typeof SettingsTrashRouteImport
+      parentRoute: typeof rootRouteImport
+    }
+    '/settings/webhooks': {
+      id: '/settings/webhooks'
+      path: '/settings/webhooks'
+      fullPath: '/settings/webhooks'
+      preLoaderRoute: typeof SettingsWebhooksRouteImport
+      parentRoute: typeof rootRouteImport
+    }
+    '/oauth/mobile/callback': {
+      id: '/oauth/mobile/callback'
+      path: '/oauth/mobile/callback'
+      fullPath: '/oauth/mobile/callback'
+      preLoaderRoute: typeof OauthMobileCallbackRouteImport
+      parentRoute: typeof rootRouteImport
+    }
+    '/settings/mailboxes_/new': {
+      id: '/settings/mailboxes_/new'
+      path: '/settings/mailboxes/new'
+      fullPath: '/settings/mailboxes/new'
+      preLoaderRoute: typeof SettingsMailboxesNewRouteImport
+      parentRoute: typeof rootRouteImport
+    }
   }
 }
 
 const rootRouteChildren: RootRouteChildren = {
   IndexRoute: IndexRoute,
+  AccountRoute: AccountRoute,
+  ConfirmEmailRoute: ConfirmEmailRoute,
+  ConfirmRegistrationRoute: ConfirmRegistrationRoute,
+  ContactsRoute: ContactsRoute,
+  InviteRoute: InviteRoute,
+  LegalCheckRoute: LegalCheckRoute,
+  LoginRoute: LoginRoute,
+  ResetPasswordRoute: ResetPasswordRoute,
+  SignupRoute: SignupRoute,
+  WorkspaceRoute: WorkspaceRoute,
+  OauthConsentRoute: OauthConsentRoute,
+  SettingsAfterbuyRoute: SettingsAfterbuyRoute,
+  SettingsArchiveRoute: SettingsArchiveRoute,
+  SettingsCompanyRoute: SettingsCompanyRoute,
+  SettingsFiltersRoute: SettingsFiltersRoute,
+  SettingsGroupsRoute: SettingsGroupsRoute,
+  SettingsLegalCheckRoute: SettingsLegalCheckRoute,
+  SettingsMailboxesRoute: SettingsMailboxesRoute,
+  SettingsNewslettersRoute: SettingsNewslettersRoute,
+  SettingsPeopleRoute: SettingsPeopleRoute,
+  SettingsPrivacyRoute: SettingsPrivacyRoute,
+  SettingsProfilesRoute: SettingsProfilesRoute,
+  SettingsRulesRoute: SettingsRulesRoute,
+  SettingsSignaturesRoute: SettingsSignaturesRoute,
+  SettingsSlaRoute: SettingsSlaRoute,
+  SettingsTeamsRoute: SettingsTeamsRoute,
+  SettingsTemplatesRoute: SettingsTemplatesRoute,
+  SettingsTrashRoute: SettingsTrashRoute,
+  SettingsWebhooksRoute: SettingsWebhooksRoute,
+  OauthMobileCallbackRoute: OauthMobileCallbackRoute,
+  SettingsMailboxesNewRoute: SettingsMailboxesNewRoute,
 }
 export const routeTree = rootRouteImport
   ._addFileChildren(rootRouteChildren)

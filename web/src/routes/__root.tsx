@@ -1,3 +1,4 @@
-import { Outlet, createRootRoute } from "@tanstack/react-router";
+import { createRootRoute } from "@tanstack/react-router";
+import { NotFoundPage, RootLayout } from "@/start/root";
 
-export const Route = createRootRoute({ component: () => <Outlet /> });
+export const Route = createRootRoute({ component: RootLayout, notFoundComponent: NotFoundPage });

@@ -1,0 +1,22 @@
+import type { ReactNode } from "react";
+import type { SessionUser } from "@/start/session";
+import { AppNavigation } from "./navigation";
+import { Toaster } from "./toaster";
+
+export interface AppShellProps {
+  user: SessionUser;
+  /** Called once a sign-out has finished. */
+  onSignedOut: () => Promise<void> | void;
+  children: ReactNode;
+}
+
+/** The frame of every signed-in screen: navigation (top bar, or a rail on wide screens), content and toasts. */
+export function AppShell({ user, onSignedOut, children }: AppShellProps) {
+  return (
+    <div className="flex min-h-screen flex-col lg:flex-row">
+      <AppNavigation user={user} onSignedOut={onSignedOut} />
+      <div className="flex min-w-0 flex-1 flex-col">{children}</div>
+      <Toaster />
+    </div>
+  );
+}

@@ -1,0 +1,8 @@
+import { createFileRoute } from "@tanstack/react-router";
+import { PublicPlaceholder } from "./-placeholder";
+
+function ResetPasswordRoute() {
+  return <PublicPlaceholder />;
+}
+
+export const Route = createFileRoute("/reset-password")({ component: ResetPasswordRoute });
