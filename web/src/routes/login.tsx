@@ -7,10 +7,9 @@ export interface LoginSearch {
 }
 
 export const Route = createFileRoute("/login")({
-  validateSearch: (search: Record<string, unknown>): LoginSearch => {
-    const redirect = safeRedirect(search.redirect);
-    return redirect === undefined ? {} : { redirect };
-  },
+  // The key is always returned: a route's search is laid over the raw search
+  // its parents pass on, so a left-out key would keep the unchecked value.
+  validateSearch: (search: Record<string, unknown>): LoginSearch => ({ redirect: safeRedirect(search.redirect) }),
   component: LoginPage,
 });
 
