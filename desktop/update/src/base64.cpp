@@ -9,6 +9,8 @@ std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
     // libsodium checks the padding, the leftover bits and that the whole text
     // was consumed (no characters are ignored).
     if (text.size() % 4 != 0) return std::nullopt;
+    // libsodium must not be handed the null buffer of an empty vector.
+    if (text.empty()) return std::vector<std::uint8_t>{};
     std::vector<std::uint8_t> out(text.size() / 4 * 3);
     std::size_t len = 0;
     if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &len, nullptr,

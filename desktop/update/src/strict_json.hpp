@@ -15,6 +15,8 @@
 
 namespace corvane::update::json {
 
+struct Member;
+
 struct Value {
     enum class Type { Null, Bool, Number, String, Array, Object };
     Type type = Type::Null;
@@ -22,7 +24,7 @@ struct Value {
     // String value (unescaped UTF-8) or the number's source text.
     std::string text;
     std::vector<Value> items;
-    std::vector<std::pair<std::string, Value>> members;
+    std::vector<Member> members;  // in text order, repeated names included
 
     bool is_null() const { return type == Type::Null; }
     bool is_bool() const { return type == Type::Bool; }
@@ -30,6 +32,14 @@ struct Value {
     bool is_string() const { return type == Type::String; }
     bool is_array() const { return type == Type::Array; }
     bool is_object() const { return type == Type::Object; }
+};
+
+// One member of an object: its name and its value.
+struct Member {
+    std::string first;
+    Value second;
+
+    Member(std::string name, Value value) : first(std::move(name)), second(std::move(value)) {}
 };
 
 // Deepest nesting of arrays and objects that a text may have.
