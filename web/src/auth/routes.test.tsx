@@ -9,6 +9,7 @@ import { StrictMode } from "react";
 import { platform } from "@/api";
 import type { BrowserSignIn } from "@/desktop";
 import { Route as LoginRoute } from "@/routes/login";
+import { Route as ConsentRoute } from "@/routes/oauth.consent";
 import { Route as MobileCallbackRoute } from "@/routes/oauth.mobile.callback";
 import { englishTexts, fakeServer, newQueryClient } from "./test-utils";
 
@@ -24,11 +25,12 @@ const active = { body: { csrf_token: "tok", stage: "active", user: { id: "u1", n
 function mount(path: string) {
   const root = createRootRoute({ component: () => <Outlet /> });
   LoginRoute.update({ id: "/login", path: "/login", getParentRoute: () => root } as never);
+  ConsentRoute.update({ id: "/oauth/consent", path: "/oauth/consent", getParentRoute: () => root } as never);
   MobileCallbackRoute.update({ id: "/oauth/mobile/callback", path: "/oauth/mobile/callback", getParentRoute: () => root } as never);
   const elsewhere = createRoute({ getParentRoute: () => root, path: "$", component: () => <p>elsewhere</p> });
   const index = createRoute({ getParentRoute: () => root, path: "/", component: () => <p>elsewhere</p> });
   const history = createMemoryHistory({ initialEntries: [path] });
-  const router = createRouter({ routeTree: root.addChildren([LoginRoute, MobileCallbackRoute, index, elsewhere]), history });
+  const router = createRouter({ routeTree: root.addChildren([LoginRoute, ConsentRoute, MobileCallbackRoute, index, elsewhere]), history });
   render(
     <StrictMode>
       <QueryClientProvider client={newQueryClient()}>
@@ -74,6 +76,30 @@ describe("/login", () => {
     await screen.findByText("elsewhere");
     expect(bridge.signIn).toHaveBeenCalledWith("support.northwind.test");
     expect(router.state.location.href).toBe("/");
+  });
+});
+
+describe("/oauth/consent", () => {
+  it("passes every field on as the text in the address, never as a parsed value", async () => {
+    const fields = {
+      client_id: "corvane-desktop",
+      redirect_uri: "http://127.0.0.1:53121/callback",
+      code_challenge: "1e3",
+      code_challenge_method: "S256",
+      state: '{"a": 1}',
+      device_label: "007",
+    };
+    const server = fakeServer({
+      "GET /auth/session": active,
+      "POST /oauth/authorize": { body: { redirect_to: "http://127.0.0.1:53121/callback?code=c" } },
+    });
+    const assign = vi.fn();
+    vi.stubGlobal("location", { ...window.location, assign });
+    mount(`/oauth/consent?${new URLSearchParams(fields).toString()}`);
+    expect(await screen.findByText("007")).toBeInTheDocument();
+    await userEvent.setup().click(screen.getByRole("button", { name: "Allow" }));
+    await waitFor(() => expect(assign).toHaveBeenCalledWith("http://127.0.0.1:53121/callback?code=c"));
+    expect(server.sent("POST /oauth/authorize")[0]!.body).toEqual(fields);
   });
 });
 

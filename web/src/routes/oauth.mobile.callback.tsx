@@ -1,4 +1,4 @@
-import { createFileRoute, useLocation, useNavigate } from "@tanstack/react-router";
+import { createFileRoute, useLocation, useNavigate, useRouter } from "@tanstack/react-router";
 import { useEffect } from "react";
 import { MobileCallbackPage } from "@/auth";
 
@@ -6,7 +6,9 @@ export const Route = createFileRoute("/oauth/mobile/callback")({ component: Mobi
 
 function MobileCallbackRoute() {
   const navigate = useNavigate();
-  const search = useLocation({ select: (location) => location.searchStr });
+  const router = useRouter();
+  useLocation({ select: (location) => location.href });
+  const search = router.history.location.search;
   useEffect(() => {
     // The code and state leave the address bar and the history at once.
     if (search !== "") void navigate({ href: "/oauth/mobile/callback", replace: true });
