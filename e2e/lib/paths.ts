@@ -25,13 +25,16 @@ export function webDriverPath(): string | null {
   return process.env.WEBKIT_WEBDRIVER ?? onPath("WebKitWebDriver");
 }
 
-/** The desktop program: CORVANE_DESKTOP_BINARY, else the CI build, else the development build. */
+/**
+ * The desktop program: CORVANE_DESKTOP_BINARY when set (and only it), else the CI build, else the
+ * development build, else the release build.
+ */
 export function desktopBinary(): string | null {
-  const candidates = [
-    process.env.CORVANE_DESKTOP_BINARY,
-    join(REPO, "build/ci/desktop/shell/corvane-desktop"),
-    join(REPO, "build/dev/desktop/shell/corvane-desktop"),
-  ];
+  if (process.env.CORVANE_DESKTOP_BINARY) {
+    const given = resolve(process.env.CORVANE_DESKTOP_BINARY);
+    return existsSync(given) ? given : null;
+  }
+  const candidates = ["ci", "dev", "release"].map((b) => join(REPO, `build/${b}/desktop/shell/corvane-desktop`));
   for (const c of candidates) if (c && existsSync(c)) return c;
   return null;
 }
