@@ -92,13 +92,15 @@ asio::awaitable<void> keep_rollback_installer(platform::App& app, Updates& updat
 
 asio::awaitable<void> install_update(platform::App& app, std::shared_ptr<Updates> updates, Offer offer) {
     // 1. Download.
-    auto downloaded = co_await offer.handle.updater->download(
-        offer.handle, [updates](std::size_t length, std::optional<std::uint64_t> total) {
-            updates->with_progress([&](UpdateProgress& p) {
-                p.downloaded += length;
-                p.total = total;
-            });
+    // The callback is named before the co_await: GCC 12 destroys a capturing
+    // temporary of a co_await expression twice.
+    PieceCallback on_piece = [updates](std::size_t length, std::optional<std::uint64_t> total) {
+        updates->with_progress([&](UpdateProgress& p) {
+            p.downloaded += length;
+            p.total = total;
         });
+    };
+    auto downloaded = co_await offer.handle.updater->download(offer.handle, std::move(on_piece));
     if (!downloaded) {
         log::warn(kTarget, "the update did not download", {{"error", describe(downloaded.error())}});
         co_return fail_install(*updates, std::move(offer), "download_failed");

@@ -136,7 +136,11 @@ asio::awaitable<Result<void, RollbackError>> store_rollback_kit(const platform::
     if (!kit) co_return fail(std::move(kit).error());
     if (verify_kept_installer(*key, *kit)) co_return Result<void, RollbackError>();
 
-    auto answer = co_await (fetch ? fetch : KitFetcher(fetch_rollback_kit))(rollback_kit_address(server, version));
+    // Named before the co_await (GCC 12 destroys such temporaries twice).
+    const KitFetcher default_fetch = fetch_rollback_kit;
+    const KitFetcher& get = fetch ? fetch : default_fetch;
+    std::string address = rollback_kit_address(server, version);
+    auto answer = co_await get(std::move(address));
     if (!answer || answer->status < 200 || answer->status > 299 || !answer->signature ||
         !acceptable_signature_header(*answer->signature)) {
         co_return fail(RollbackError::of(RollbackError::Kind::NotGiven));
