@@ -19,6 +19,7 @@ import { Route as LegalCheckRouteImport } from './routes/legal-check'
 import { Route as LoginRouteImport } from './routes/login'
 import { Route as ResetPasswordRouteImport } from './routes/reset-password'
 import { Route as SignupRouteImport } from './routes/signup'
+import { Route as UpdaterRouteImport } from './routes/updater'
 import { Route as WorkspaceRouteImport } from './routes/workspace'
 import { Route as OauthConsentRouteImport } from './routes/oauth.consent'
 import { Route as SettingsAfterbuyRouteImport } from './routes/settings.afterbuy'
@@ -90,6 +91,11 @@ const ResetPasswordRoute = ResetPasswordRouteImport.update({
 const SignupRoute = SignupRouteImport.update({
   id: '/signup',
   path: '/signup',
+  getParentRoute: () => rootRouteImport,
+} as any)
+const UpdaterRoute = UpdaterRouteImport.update({
+  id: '/updater',
+  path: '/updater',
   getParentRoute: () => rootRouteImport,
 } as any)
 const WorkspaceRoute = WorkspaceRouteImport.update({
@@ -214,6 +220,7 @@ export interface FileRoutesByFullPath {
   '/login': typeof LoginRoute
   '/reset-password': typeof ResetPasswordRoute
   '/signup': typeof SignupRoute
+  '/updater': typeof UpdaterRoute
   '/workspace': typeof WorkspaceRoute
   '/oauth/consent': typeof OauthConsentRoute
   '/settings/afterbuy': typeof SettingsAfterbuyRoute
@@ -248,6 +255,7 @@ export interface FileRoutesByTo {
   '/login': typeof LoginRoute
   '/reset-password': typeof ResetPasswordRoute
   '/signup': typeof SignupRoute
+  '/updater': typeof UpdaterRoute
   '/workspace': typeof WorkspaceRoute
   '/oauth/consent': typeof OauthConsentRoute
   '/settings/afterbuy': typeof SettingsAfterbuyRoute
@@ -283,6 +291,7 @@ export interface FileRoutesById {
   '/login': typeof LoginRoute
   '/reset-password': typeof ResetPasswordRoute
   '/signup': typeof SignupRoute
+  '/updater': typeof UpdaterRoute
   '/workspace': typeof WorkspaceRoute
   '/oauth/consent': typeof OauthConsentRoute
   '/settings/afterbuy': typeof SettingsAfterbuyRoute
@@ -319,6 +328,7 @@ export interface FileRouteTypes {
     | '/login'
     | '/reset-password'
     | '/signup'
+    | '/updater'
     | '/workspace'
     | '/oauth/consent'
     | '/settings/afterbuy'
@@ -353,6 +363,7 @@ export interface FileRouteTypes {
     | '/login'
     | '/reset-password'
     | '/signup'
+    | '/updater'
     | '/workspace'
     | '/oauth/consent'
     | '/settings/afterbuy'
@@ -387,6 +398,7 @@ export interface FileRouteTypes {
     | '/login'
     | '/reset-password'
     | '/signup'
+    | '/updater'
     | '/workspace'
     | '/oauth/consent'
     | '/settings/afterbuy'
@@ -422,6 +434,7 @@ export interface RootRouteChildren {
   LoginRoute: typeof LoginRoute
   ResetPasswordRoute: typeof ResetPasswordRoute
   SignupRoute: typeof SignupRoute
+  UpdaterRoute: typeof UpdaterRoute
   WorkspaceRoute: typeof WorkspaceRoute
   OauthConsentRoute: typeof OauthConsentRoute
   SettingsAfterbuyRoute: typeof SettingsAfterbuyRoute
@@ -516,6 +529,13 @@ declare module '@tanstack/react-router' {
       path: '/signup'
       fullPath: '/signup'
       preLoaderRoute: typeof SignupRouteImport
+      parentRoute: typeof rootRouteImport
+    }
+    '/updater': {
+      id: '/updater'
+      path: '/updater'
+      fullPath: '/updater'
+      preLoaderRoute: typeof UpdaterRouteImport
       parentRoute: typeof rootRouteImport
     }
     '/workspace': {
@@ -686,6 +706,7 @@ const rootRouteChildren: RootRouteChildren = {
   LoginRoute: LoginRoute,
   ResetPasswordRoute: ResetPasswordRoute,
   SignupRoute: SignupRoute,
+  UpdaterRoute: UpdaterRoute,
   WorkspaceRoute: WorkspaceRoute,
   OauthConsentRoute: OauthConsentRoute,
   SettingsAfterbuyRoute: SettingsAfterbuyRoute,

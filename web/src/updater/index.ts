@@ -1,0 +1,5 @@
+// The update window's page (route /updater).
+
+export { UpdaterPage } from "./updater-page";
+export type { ReleaseDetails, ReleaseNotes, UpdateDetails, UpdateProgress } from "./details";
+export { chooseView, isActive, percentage } from "./details";
