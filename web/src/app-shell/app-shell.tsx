@@ -1,4 +1,5 @@
 import type { ReactNode } from "react";
+import { useChangeFeed } from "@/inbox/feed/use-change-feed";
 import type { SessionUser } from "@/start/session";
 import { AppNavigation } from "./navigation";
 import { Toaster } from "./toaster";
@@ -12,6 +13,7 @@ export interface AppShellProps {
 
 /** The frame of every signed-in screen: navigation (top bar, or a rail on wide screens), content and toasts. */
 export function AppShell({ user, onSignedOut, children }: AppShellProps) {
+  useChangeFeed(user.id);
   return (
     <div className="flex min-h-screen flex-col lg:flex-row">
       <AppNavigation user={user} onSignedOut={onSignedOut} />

@@ -3,6 +3,7 @@
 import { Link, useLocation, useNavigate } from "@tanstack/react-router";
 import { BookOpen, ChevronDown, Inbox, Scale, Settings, Users, type LucideIcon } from "lucide-react";
 import { useTranslation } from "react-i18next";
+import { NotificationBell } from "@/inbox/notifications/bell";
 import { useSignOut, useSiteCompany, type SessionUser } from "@/start/session";
 import { Logo, Spinner, cn } from "@/ui";
 import { useArbiscanAvailability } from "./arbiscan";
@@ -162,6 +163,7 @@ export function AppNavigation({ user, onSignedOut }: AppNavigationProps) {
           ))}
         </ul>
       </nav>
+      <NotificationBell />
       <UserMenu user={user} onSignedOut={onSignedOut} />
     </header>
   );

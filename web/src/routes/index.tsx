@@ -1,28 +1,25 @@
-// The inbox. Until its screen exists, the route keeps the address state's
-// list choice and shows the signed-in frame.
+// The inbox: its whole state lives in the address's search parameters.
 
-import { createFileRoute } from "@tanstack/react-router";
+import { createFileRoute, useNavigate } from "@tanstack/react-router";
+import { useCallback } from "react";
 import { useTranslation } from "react-i18next";
 import { AppShell, SessionGate } from "@/app-shell";
-import { useGoToSignIn } from "./-placeholder";
-
-const views = ["mine", "unassigned", "all"] as const;
-type View = (typeof views)[number];
-
-function validateSearch(search: Record<string, unknown>): { view: View } {
-  const view = search.view;
-  return { view: (views as readonly unknown[]).includes(view) ? (view as View) : "all" };
-}
+import { InboxPage } from "@/inbox/page/inbox-page";
+import { validateInboxSearch, type InboxState } from "@/inbox/state";
 
 function InboxRoute() {
   const { t } = useTranslation();
-  const goToSignIn = useGoToSignIn();
+  const navigate = useNavigate();
+  const state = Route.useSearch();
+  const goToSignIn = useCallback(() => navigate({ to: "/login", replace: true }), [navigate]);
+  const onChange = useCallback((next: InboxState) => void navigate({ to: "/", search: next }), [navigate]);
   return (
     <SessionGate>
       {(user) => (
         <AppShell user={user} onSignedOut={goToSignIn}>
-          <main id="main" className="p-6">
+          <main id="main" className="flex min-h-0 flex-1 flex-col">
             <h1 className="sr-only">{t("app.name")}</h1>
+            <InboxPage state={state} me={user.id} role={user.role} onChange={onChange} />
           </main>
         </AppShell>
       )}
@@ -30,4 +27,4 @@ function InboxRoute() {
   );
 }
 
-export const Route = createFileRoute("/")({ validateSearch, component: InboxRoute });
+export const Route = createFileRoute("/")({ validateSearch: validateInboxSearch, component: InboxRoute });

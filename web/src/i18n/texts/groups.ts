@@ -3,11 +3,17 @@ import { defineGroup } from "../define";
 export default defineGroup("groups", {
   en: {
     title: "Groups",
+    none: "No group",
+    several: "{name} and {more} more",
   },
   ru: {
     title: "Группы",
+    none: "Без группы",
+    several: "{name} и ещё {more}",
   },
   de: {
     title: "Gruppen",
+    none: "Keine Gruppe",
+    several: "{name} und {more} weitere",
   },
 });

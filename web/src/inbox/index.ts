@@ -1,0 +1,21 @@
+// The inbox: page and panes, ticket list, change feed and notifications.
+
+export { InboxPage, type InboxPageProps, type ReaderCallbacks } from "./page/inbox-page";
+export { ActionsBarSlot, InActionsBar } from "./page/actions-bar";
+export { PaneDivider, dividerKey, type PaneDividerProps } from "./page/divider";
+export { useStoredSize } from "./page/stored-size";
+export { validateInboxSearch, isTrashOrder, sortOrders, type InboxState } from "./state";
+export { TicketList, listParamsOf, type TicketListProps } from "./list/ticket-list";
+export { TicketRow } from "./list/ticket-row";
+export { StatusSelect, SortOrderButtons } from "./list/controls";
+export { ImportedBadge, NewsletterBadge, PriorityMark, SlaBadge, StatusChip, TicketNumber } from "./list/badges";
+export { formatHoursMinutes, formatSlaDuration } from "./list/format";
+export { listTitle, ticketListParams } from "./list/params";
+export { useTicketCounts, useTicketPages, type TicketSummary } from "./list/queries";
+export { LoadMore } from "./list/load-more";
+export { useGroups, groupWithDescendants, type TicketGroup } from "./data/groups";
+export { useViews, viewName, type SavedView } from "./data/views";
+export { ChangeFeed } from "./feed/change-feed";
+export { useChangeFeed } from "./feed/use-change-feed";
+export { NotificationBell } from "./notifications/bell";
+export { NotificationsPanel } from "./notifications/panel";

@@ -1,0 +1,106 @@
+// Small marks shared by the list rows and the reader: status chip, priority
+// mark, ticket number, newsletter and imported badges, SLA badge.
+
+import { Archive, ChevronsUp, ArrowUp, Newspaper } from "lucide-react";
+import { memo } from "react";
+import { useTranslation } from "react-i18next";
+import { cn } from "@/ui";
+import { useNow } from "./clock";
+import { formatLocalDateTime, formatSlaDuration } from "./format";
+import { slaOf } from "./params";
+
+const statusTints: Record<string, string> = {
+  new: "bg-accent text-accent-foreground",
+  open: "bg-primary/15 text-primary",
+  pending: "bg-amber-500/15 text-amber-700 dark:text-amber-300",
+  resolved: "bg-success/15 text-success",
+  closed: "bg-muted text-muted-foreground",
+};
+
+const chip = "inline-flex shrink-0 items-center gap-1 rounded-full px-1.5 py-px text-[0.7rem] leading-4 font-medium whitespace-nowrap";
+
+/** The ticket's status as a small label tinted by status. */
+export function StatusChip({ status, className }: { status: string; className?: string }) {
+  const { t } = useTranslation();
+  return (
+    <span data-status={status} className={cn(chip, statusTints[status] ?? statusTints.closed, className)}>
+      {t(`ticket.status.${status}`)}
+    </span>
+  );
+}
+
+/**
+ * High and urgent only: an up arrow (amber) or a double chevron (destructive
+ * colour). `textClassName` lets a layout keep the text for screen readers only.
+ */
+export function PriorityMark({ priority, textClassName }: { priority: string; textClassName?: string }) {
+  const { t } = useTranslation();
+  if (priority !== "high" && priority !== "urgent") return null;
+  const urgent = priority === "urgent";
+  const Icon = urgent ? ChevronsUp : ArrowUp;
+  return (
+    <span
+      data-priority={priority}
+      className={cn(chip, "px-0", urgent ? "text-destructive-text" : "text-amber-600 dark:text-amber-400")}
+    >
+      <Icon aria-hidden className="size-3.5" />
+      <span className={textClassName}>{t(`ticket.priority.${priority}`)}</span>
+    </span>
+  );
+}
+
+/** "#" and the number in a monospaced face. */
+export function TicketNumber({ number, className }: { number: number; className?: string }) {
+  return <span className={cn("font-mono text-xs text-muted-foreground", className)}>#{number}</span>;
+}
+
+const badge = cn(chip, "border bg-background text-muted-foreground");
+
+/** "Newsletter", with the reason in the title and for screen readers. */
+export function NewsletterBadge({ reason, textClassName }: { reason: string; textClassName?: string }) {
+  const { t } = useTranslation();
+  const why = t(`newsletter.reason.${reason}`);
+  return (
+    <span className={badge} title={why}>
+      <Newspaper aria-hidden className="size-3" />
+      <span className={textClassName}>{t("newsletter.badge")}</span>
+      <span className="sr-only">{why}</span>
+    </span>
+  );
+}
+
+/** "Imported": mail taken from the archive. */
+export function ImportedBadge({ textClassName }: { textClassName?: string }) {
+  const { t } = useTranslation();
+  return (
+    <span className={badge} title={t("ticket.importedHint")}>
+      <Archive aria-hidden className="size-3" />
+      <span className={textClassName}>{t("ticket.imported")}</span>
+    </span>
+  );
+}
+
+const slaTints = {
+  overdue: "bg-destructive/10 text-destructive-text",
+  soon: "bg-amber-500/15 text-amber-700 dark:text-amber-300",
+  later: "bg-muted text-muted-foreground",
+} as const;
+
+/** The time left until the SLA deadline, or how long it is overdue; nothing without a deadline. */
+export const SlaBadge = memo(function SlaBadge({ due, className }: { due: string | null | undefined; className?: string }) {
+  const { t, i18n } = useTranslation();
+  const now = useNow();
+  if (!due) return null;
+  const sla = slaOf(due, now);
+  if (!sla) return null;
+  const language = i18n.language;
+  const text =
+    sla.mark === "overdue"
+      ? t("sla.badge.overdue", { time: formatSlaDuration(-sla.minutes, language) })
+      : t("sla.badge.left", { time: formatSlaDuration(sla.minutes, language) });
+  return (
+    <span data-sla={sla.mark} title={formatLocalDateTime(Date.parse(due), language)} className={cn(chip, slaTints[sla.mark], className)}>
+      {text}
+    </span>
+  );
+});

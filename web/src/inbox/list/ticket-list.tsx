@@ -1,0 +1,260 @@
+// The middle pane of the inbox: header, columns and the paged rows.
+
+import { useQuery } from "@tanstack/react-query";
+import { Inbox, Newspaper } from "lucide-react";
+import { Fragment, useCallback, useMemo, useRef, type ReactNode } from "react";
+import { useTranslation } from "react-i18next";
+import { useUsersDirectory } from "@/app-shell/users";
+import { ApiError, getTicketsCounts } from "@/public";
+import { Button, EmptyState, cn } from "@/ui";
+import { useGroups } from "../data/groups";
+import { hasTextSearch, type InboxState, type SortOrder, type StatusChoice } from "../state";
+import { useNow } from "./clock";
+import { SortOrderButtons, StatusSelect } from "./controls";
+import { formatMonthHeading, monthHeadings, numberFormat } from "./format";
+import { LoadMore } from "./load-more";
+import { listTitle, statusMode, ticketListParams, type ListParams } from "./params";
+import { rowsOf, useTicketCounts, useTicketPages, type CountsAnswer, type TicketSummary } from "./queries";
+import { TicketRow, type RowPress } from "./ticket-row";
+
+/** The search filters that a list sends, taken from the inbox state. */
+const listFilterNames = [
+  "group", "groups", "q", "subject", "contact", "assignee", "tag", "mailbox", "direction", "has_attachments", "overdue",
+  "from", "until", "order", "newsletters", "sent",
+] as const;
+
+/** The list parameters of the state: the view's own conditions, then the search filters. */
+export function listParamsOf(state: InboxState, conditions: Readonly<Record<string, unknown>> = {}): ListParams {
+  const filters: Record<string, unknown> = { ...conditions };
+  for (const name of listFilterNames) if (state[name] !== undefined) filters[name] = state[name];
+  return ticketListParams(state.view, state.status, filters, state.trash === true, state.done === true);
+}
+
+export interface TicketListProps {
+  state: InboxState;
+  /** The extra conditions of the chosen saved view. */
+  conditions?: Readonly<Record<string, unknown>>;
+  /** The saved search's or the saved view's name. */
+  listName?: string;
+  onStatus: (status: StatusChoice | undefined) => void;
+  onOrder: (order: SortOrder) => void;
+  onSelect: (id: string) => void;
+  /** The scroll area's CSS height (wide layout); it fills the pane otherwise. */
+  height?: string;
+  /** The search box, placed into the header. */
+  searchBox?: ReactNode;
+}
+
+function Placeholders() {
+  return (
+    <div aria-hidden className="grid">
+      {Array.from({ length: 6 }, (_, index) => (
+        <div key={index} className="flex flex-col gap-1.5 border-b px-3 py-3">
+          <span className="h-3 w-1/3 rounded bg-muted" />
+          <span className="h-3 w-2/3 rounded bg-muted" />
+          <span className="h-3 w-1/4 rounded bg-muted" />
+        </div>
+      ))}
+    </div>
+  );
+}
+
+function Columns() {
+  const { t } = useTranslation();
+  const cell = "truncate";
+  return (
+    <div
+      aria-hidden
+      className={cn(
+        "sticky top-0 z-10 hidden items-center gap-x-3 border-b bg-background px-3 py-1 text-xs font-medium text-muted-foreground",
+        "@min-[44rem]/list:grid @min-[44rem]/list:grid-cols-[auto_1rem_3fr_2fr_1.25fr_1fr_5rem_9.75rem]",
+      )}
+    >
+      <span className="w-5" />
+      <span />
+      <span className={cell}>{t("inbox.columns.subject")}</span>
+      <span className={cell}>{t("inbox.columns.sender")}</span>
+      <span className={cell}>{t("inbox.columns.group")}</span>
+      <span className={cell}>{t("inbox.columns.assignee")}</span>
+      <span className={cn(cell, "text-end")}>{t("inbox.columns.size")}</span>
+      <span className={cn(cell, "text-end")}>{t("inbox.columns.date")}</span>
+    </div>
+  );
+}
+
+function NewslettersEmpty({ params, onStatus }: { params: ListParams; onStatus: (status: StatusChoice) => void }) {
+  const { t, i18n } = useTranslation();
+  const doneParams = useMemo(() => {
+    const rest: ListParams = { ...params, stage: "done" };
+    delete rest.q;
+    delete rest.subject;
+    delete rest.contact;
+    delete rest.order;
+    return rest;
+  }, [params]);
+  const { data } = useQuery({
+    queryKey: getTicketsCounts.queryKey(doneParams),
+    queryFn: ({ signal }) => getTicketsCounts.fetch<CountsAnswer>(doneParams, { signal }),
+    staleTime: 30_000,
+  });
+  const count = data?.total ?? 0;
+  if (count > 0) {
+    return (
+      <EmptyState
+        icon={Newspaper}
+        title={t("inbox.empty.newslettersTitle")}
+        text={t("inbox.empty.newslettersResolved", { number: numberFormat(i18n.language).format(count) })}
+      >
+        <Button variant="outline" size="sm" onClick={() => onStatus("any")}>
+          {t("inbox.empty.showAll")}
+        </Button>
+      </EmptyState>
+    );
+  }
+  return <EmptyState icon={Inbox} title={t("inbox.empty.title")} text={t("inbox.empty.text")} />;
+}
+
+interface RowsProps {
+  rows: readonly TicketSummary[];
+  order: SortOrder | undefined;
+  openId: string | undefined;
+  onPress: (id: string, press: RowPress) => void;
+}
+
+function Rows({ rows, order, openId, onPress }: RowsProps) {
+  const { i18n } = useTranslation();
+  const now = useNow();
+  const { names } = useGroups();
+  const { byId } = useUsersDirectory();
+  const headings = useMemo(() => monthHeadings(rows.map((row) => row.updated_at), order), [rows, order]);
+  const language = i18n.language;
+  return (
+    <div role="list">
+      {rows.map((ticket, index) => {
+        const heading = headings.get(index);
+        return (
+          <Fragment key={ticket.id}>
+            {heading !== undefined && (
+              <div role="presentation" data-month className="sticky top-0 z-10 border-b bg-muted/90 px-3 py-1 text-xs font-semibold text-muted-foreground backdrop-blur @min-[44rem]/list:top-6">
+                {formatMonthHeading(heading, language)}
+              </div>
+            )}
+            <div role="listitem">
+              <TicketRow
+                ticket={ticket}
+                groupName={ticket.group_id ? names.get(ticket.group_id) : undefined}
+                assigneeName={ticket.assignee_id ? (byId.get(ticket.assignee_id)?.name ?? null) : null}
+                deletedByName={ticket.trash?.deleted_by ? (byId.get(ticket.trash.deleted_by)?.name ?? null) : null}
+                current={ticket.id === openId}
+                checked={false}
+                now={now}
+                onPress={onPress}
+              />
+            </div>
+          </Fragment>
+        );
+      })}
+    </div>
+  );
+}
+
+export function TicketList({ state, conditions, listName, onStatus, onOrder, onSelect, height, searchBox }: TicketListProps) {
+  const { t, i18n } = useTranslation();
+  const params = useMemo(() => listParamsOf(state, conditions), [state, conditions]);
+  const pages = useTicketPages(params);
+  const counts = useTicketCounts(params);
+  const { names } = useGroups();
+  const scrollRef = useRef<HTMLDivElement>(null);
+  const rows = useMemo(() => rowsOf(pages.data), [pages.data]);
+  const stale = pages.isPlaceholderData;
+  const onPress = useCallback((id: string) => onSelect(id), [onSelect]);
+  const { fetchNextPage } = pages;
+  const loadNext = useCallback(() => void fetchNextPage({ cancelRefetch: false }), [fetchNextPage]);
+
+  const title = listTitle(
+    {
+      group: state.group,
+      groups: state.groups,
+      groupNames: names,
+      view: state.view,
+      listName,
+      trash: state.trash,
+      newsletters: state.newsletters,
+      sent: state.sent,
+      done: state.done,
+    },
+    t,
+  );
+  const mode = statusMode({ done: state.done, trash: state.trash, sent: state.sent, textSearch: hasTextSearch(state) });
+  const failed = pages.isError && !stale;
+  const error = pages.error;
+
+  let body: ReactNode;
+  if (pages.isPending) body = <Placeholders />;
+  else if (failed) {
+    const unavailable = error instanceof ApiError && error.code === "search_unavailable";
+    body = (
+      <div role="alert" className="flex flex-col items-center gap-3 px-6 py-10 text-center text-sm">
+        <p>{t(unavailable ? "search.unavailable" : "inbox.error")}</p>
+        <Button variant="outline" size="sm" onClick={() => void pages.refetch()}>
+          {t("inbox.retry")}
+        </Button>
+      </div>
+    );
+  } else if (rows.length === 0) {
+    body = (
+      <div className="px-6 py-10">
+        {params.newsletters === true && params.stage === "active" ? (
+          <NewslettersEmpty params={params} onStatus={onStatus} />
+        ) : (
+          <EmptyState icon={Inbox} title={t("inbox.empty.title")} text={t("inbox.empty.text")} />
+        )}
+      </div>
+    );
+  } else {
+    body = (
+      <>
+        <Columns />
+        <Rows rows={rows} order={state.order} openId={state.ticket} onPress={onPress} />
+      </>
+    );
+  }
+
+  return (
+    <section aria-label={title} className="@container/list flex min-h-0 min-w-0 flex-1 flex-col">
+      <div className="flex flex-wrap items-center gap-2 border-b px-3 py-2">
+        <h2 className="min-w-0 truncate text-base font-semibold">{title}</h2>
+        {counts && (
+          <span className="text-sm text-muted-foreground tabular-nums" title={t("inbox.total", { number: numberFormat(i18n.language).format(counts.total) })}>
+            {numberFormat(i18n.language).format(counts.total)}
+          </span>
+        )}
+        <div className="ms-auto flex flex-wrap items-center gap-2">
+          {searchBox}
+          <StatusSelect mode={mode} status={state.status} onStatus={onStatus} />
+          <SortOrderButtons q={state.q} trash={state.trash === true} order={state.order} onOrder={onOrder} />
+        </div>
+      </div>
+      <div
+        ref={scrollRef}
+        data-list-scroll
+        aria-busy={pages.isFetching}
+        className={cn("relative min-h-0 overflow-y-auto", height === undefined && "flex-1", stale && "opacity-70")}
+        style={height === undefined ? undefined : { height }}
+      >
+        {body}
+        {!pages.isPending && !failed && (
+          <LoadMore
+            hasNext={pages.hasNextPage}
+            failed={failed}
+            loading={pages.isFetchingNextPage}
+            stale={stale}
+            pages={pages.data?.pages.length ?? 0}
+            scrollRoot={scrollRef}
+            onLoad={loadNext}
+          />
+        )}
+      </div>
+    </section>
+  );
+}

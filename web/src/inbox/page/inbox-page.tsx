@@ -1,0 +1,249 @@
+// The inbox: navigation, ticket list and reader in resizable panes, all state
+// in the address.
+
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { useMediaQuery, wideQuery } from "@/app-shell/media";
+import { useRights } from "@/app-shell/rights";
+import { onTicketDeleted } from "@/app-shell/ticket-deleted";
+import { toast } from "@/app-shell/toast";
+import { getMailAccounts } from "@/public";
+import { Button } from "@/ui";
+import { groupsForView, listMode, stateOfView, useViews, viewFilters, viewName, type SavedView } from "../data/views";
+import { TicketList, listParamsOf } from "../list/ticket-list";
+import { rowsOf, useTicketPages, type TicketSummary } from "../list/queries";
+import { searchFilterParams, withoutTicket, type InboxState, type SortOrder, type StatusChoice } from "../state";
+import { ActionsBarSlot } from "./actions-bar";
+import { PaneDivider } from "./divider";
+import { GettingStarted } from "./getting-started";
+import { NavigationPane } from "./navigation-pane";
+import { neighbourTicket, nextTicket } from "./neighbours";
+import { listHeightLimit, listRowsHeight, navigationLimit, navigationWidth, useStoredSize, useWindowSize } from "./stored-size";
+
+export interface InboxPageProps {
+  state: InboxState;
+  me: string;
+  role: string;
+  onChange: (state: InboxState) => void;
+}
+
+interface MailAccount {
+  id: string;
+  may_reply?: boolean;
+}
+
+/** What the reader may ask of the page. */
+export interface ReaderCallbacks {
+  back: () => void;
+  next: () => void;
+  done: () => void;
+  removed: () => void;
+  restored: (id: string) => void;
+}
+
+function ReaderPane({ ticket, rows, callbacks, narrow }: { ticket?: string; rows: readonly TicketSummary[]; callbacks: ReaderCallbacks; narrow: boolean }) {
+  const { t } = useTranslation();
+  const open = ticket ? rows.find((row) => row.id === ticket) : undefined;
+  return (
+    <section data-reader className="flex min-h-0 flex-1 flex-col overflow-y-auto border-t p-4">
+      {ticket && (
+        <div className="flex items-center gap-3">
+          {narrow && (
+            <Button variant="outline" size="sm" onClick={callbacks.back}>
+              {t("reader.back")}
+            </Button>
+          )}
+          {open && (
+            <h2 className="min-w-0 truncate font-medium">
+              #{open.number} {open.subject || t("reader.noSubject")}
+            </h2>
+          )}
+        </div>
+      )}
+    </section>
+  );
+}
+
+/** The state with its search filters replaced. */
+function withSearch(state: InboxState, filters: Partial<InboxState>): InboxState {
+  const next: InboxState = { view: state.view };
+  if (state.status) next.status = state.status;
+  if (state.filter) next.filter = state.filter;
+  if (state.group) next.group = state.group;
+  if (state.groups) next.groups = state.groups;
+  if (state.trash) next.trash = true;
+  if (state.done) next.done = true;
+  return { ...next, ...filters };
+}
+
+function searchFiltersOf(state: InboxState): Partial<InboxState> {
+  const filters: Record<string, unknown> = {};
+  for (const name of searchFilterParams) if (name !== "group" && name !== "groups" && state[name] !== undefined) filters[name] = state[name];
+  if (state.newsletters) filters.newsletters = true;
+  if (state.sent) filters.sent = true;
+  return filters as Partial<InboxState>;
+}
+
+export function InboxPage({ state, role, onChange }: InboxPageProps) {
+  const { t } = useTranslation();
+  const rights = useRights(role);
+  const wide = useMediaQuery(wideQuery);
+  const windowSize = useWindowSize();
+  const accounts = getMailAccounts.useQuery<{ mail_accounts?: MailAccount[] }>({ staleTime: 60_000, retry: false });
+  const noMailboxes = rights.holds("mailboxes.edit") && accounts.isSuccess && (accounts.data?.mail_accounts ?? []).length === 0;
+  const views = useViews();
+  const currentView: SavedView | undefined = state.filter
+    ? views.byId.get(state.filter)
+    : views.list.find((view) => view.builtin === listMode(state));
+  const conditions = useMemo(() => (currentView ? viewFilters(currentView) : undefined), [currentView]);
+  const listName = currentView && currentView.builtin !== "all" ? viewName(currentView, t) || undefined : undefined;
+
+  const pages = useTicketPages(useMemo(() => listParamsOf(state, conditions), [state, conditions]));
+  const rows = useMemo(() => rowsOf(pages.data), [pages.data]);
+
+  // The rows last shown with the open ticket among them: a deletion is handled
+  // after the cache has already dropped the ticket.
+  const shown = useRef<readonly TicketSummary[]>([]);
+  useEffect(() => {
+    if (state.ticket && rows.some((row) => row.id === state.ticket)) shown.current = rows;
+  }, [rows, state.ticket]);
+
+  const latest = useRef({ state, onChange });
+  useEffect(() => {
+    latest.current = { state, onChange };
+  }, [state, onChange]);
+
+  const openNeighbour = useCallback(() => {
+    const { state: now, onChange: change } = latest.current;
+    if (!now.ticket) return;
+    const next = neighbourTicket(shown.current, now.ticket);
+    change(next ? { ...withoutTicket(now), ticket: next } : withoutTicket(now));
+  }, []);
+
+  useEffect(
+    () =>
+      onTicketDeleted((id) => {
+        if (latest.current.state.ticket !== id) return;
+        openNeighbour();
+        toast.info(t("trash.syncDeleted"));
+      }),
+    [openNeighbour, t],
+  );
+
+  const [, setReplyRequest] = useState<{ ticket: string; count: number } | null>(null);
+  const select = useCallback(
+    (id: string) => {
+      setReplyRequest(null);
+      const now = latest.current.state;
+      if (now.ticket !== id) latest.current.onChange({ ...withoutTicket(now), ticket: id });
+    },
+    [],
+  );
+  const onStatus = useCallback((status: StatusChoice | undefined) => {
+    const next = withoutTicket(latest.current.state);
+    if (status === undefined) delete next.status;
+    else next.status = status;
+    latest.current.onChange(next);
+  }, []);
+  const onOrder = useCallback((order: SortOrder) => {
+    const now = latest.current.state;
+    latest.current.onChange(withSearch(now, { ...searchFiltersOf(now), order }));
+  }, []);
+  const openView = useCallback(
+    (view: SavedView) => {
+      const own = stateOfView(view);
+      const next: InboxState = { ...(own as InboxState), filter: view.id };
+      const groups = groupsForView(view, currentView, latest.current.state.groups);
+      if (groups) next.groups = groups;
+      latest.current.onChange(next);
+    },
+    [currentView],
+  );
+
+  const callbacks: ReaderCallbacks = useMemo(
+    () => ({
+      back: () => latest.current.onChange(withoutTicket(latest.current.state)),
+      next: () => {
+        const now = latest.current.state;
+        const next = now.ticket ? nextTicket(shown.current, now.ticket) : undefined;
+        if (next) latest.current.onChange({ ...withoutTicket(now), ticket: next });
+      },
+      done: openNeighbour,
+      removed: openNeighbour,
+      restored: (id: string) => {
+        if (latest.current.state.trash) latest.current.onChange({ view: "all", ticket: id });
+      },
+    }),
+    [openNeighbour],
+  );
+
+  const [navStored, setNav] = useStoredSize(navigationWidth.key, navigationWidth.initial, navigationWidth.min, navigationWidth.max);
+  const [listStored, setList] = useStoredSize(listRowsHeight.key, listRowsHeight.initial, listRowsHeight.min, listRowsHeight.max);
+  const navLimit = navigationLimit(windowSize.width);
+  const listLimit = listHeightLimit(windowSize.height);
+  const navShown = Math.min(navStored, navLimit);
+  const listShown = Math.min(listStored, listLimit);
+  const [bar, setBar] = useState<HTMLElement | null>(null);
+
+  if (noMailboxes) return <GettingStarted />;
+
+  const navigation = <NavigationPane tree={views.tree} selected={state.saved ? undefined : currentView?.id} onOpen={openView} />;
+  const list = (
+    <TicketList
+      state={state}
+      conditions={conditions}
+      listName={listName}
+      onStatus={onStatus}
+      onOrder={onOrder}
+      onSelect={select}
+      height={wide ? `clamp(10rem, ${listShown}px, 60dvh)` : undefined}
+    />
+  );
+  const reader = <ReaderPane ticket={state.ticket} rows={rows} callbacks={callbacks} narrow={!wide} />;
+
+  return (
+    <ActionsBarSlot.Provider value={bar}>
+      {wide ? (
+        <div data-layout="wide" className="flex h-[calc(100dvh)] min-h-0 flex-1">
+          <aside
+            className="max-w-[clamp(12rem,35vw-116px,22.5rem)] min-w-48 shrink-0 overflow-y-auto border-e"
+            style={{ width: navShown }}
+          >
+            {navigation}
+          </aside>
+          <PaneDivider
+            orientation="vertical"
+            value={navShown}
+            initial={navigationWidth.initial}
+            min={navigationWidth.min}
+            max={navLimit}
+            label={t("inbox.resizeNavigation")}
+            hint={t("inbox.resizeHint")}
+            onChange={setNav}
+          />
+          <div className="flex min-w-0 flex-1 flex-col">
+            <div ref={setBar} data-actions-bar className="flex min-h-10 items-center gap-2 border-b px-3 py-1.5" />
+            {list}
+            <PaneDivider
+              orientation="horizontal"
+              value={listShown}
+              initial={listRowsHeight.initial}
+              min={listRowsHeight.min}
+              max={listLimit}
+              label={t("inbox.resizeListHeight")}
+              hint={t("inbox.resizeHeightHint")}
+              onChange={setList}
+            />
+            {reader}
+          </div>
+        </div>
+      ) : (
+        <div data-layout="narrow" className="flex min-h-0 flex-1 flex-col">
+          <div className="max-h-[45dvh] shrink-0 overflow-y-auto border-b">{navigation}</div>
+          <div ref={setBar} data-actions-bar className="flex items-center gap-2 border-b px-3 py-1.5 empty:hidden" />
+          {state.ticket ? reader : list}
+        </div>
+      )}
+    </ActionsBarSlot.Provider>
+  );
+}

@@ -1,0 +1,143 @@
+// The inbox's whole state lives in the address's search parameters; this is
+// their validated form.
+
+export const inboxViews = ["mine", "unassigned", "all"] as const;
+export type InboxView = (typeof inboxViews)[number];
+
+export const ticketStatuses = ["new", "open", "pending", "resolved", "closed"] as const;
+export type TicketStatus = (typeof ticketStatuses)[number];
+export type StatusChoice = "any" | TicketStatus;
+
+export const sortOrders = ["updated", "relevance", "due", "sender", "subject"] as const;
+export type SortOrder = (typeof sortOrders)[number];
+
+export const textParams = [
+  "group", "groups", "filter", "saved", "q", "subject", "contact", "assignee", "tag", "mailbox", "from", "until",
+] as const;
+export type TextParam = (typeof textParams)[number];
+
+/** The search filters of a list (everything the search box and the groups tree set). */
+export const searchFilterParams = [
+  "group", "groups", "q", "subject", "contact", "assignee", "tag", "mailbox", "from", "until", "order", "direction",
+  "has_attachments", "overdue",
+] as const;
+
+export interface InboxState {
+  view: InboxView;
+  status?: StatusChoice;
+  group?: string;
+  groups?: string;
+  filter?: string;
+  saved?: string;
+  q?: string;
+  subject?: string;
+  contact?: string;
+  assignee?: string;
+  tag?: string;
+  mailbox?: string;
+  from?: string;
+  until?: string;
+  order?: SortOrder;
+  direction?: "in" | "out";
+  has_attachments?: boolean;
+  overdue?: boolean;
+  ticket?: string;
+  trash?: true;
+  newsletters?: true;
+  sent?: true;
+  done?: true;
+}
+
+/** Orders a trash list may have (besides none). */
+export function isTrashOrder(order: string | undefined): boolean {
+  return order === undefined || order === "updated" || order === "relevance";
+}
+
+/** The server's ids are UUIDs; an address that carries anything else names nothing. */
+const idForm = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
+
+export function isServerId(value: string): boolean {
+  return idForm.test(value);
+}
+
+/** The maximum number of groups one selection holds. */
+export const maxSelectedGroups = 200;
+
+function textOf(value: unknown): string | undefined {
+  if (typeof value === "number") return Number.isFinite(value) ? String(value) : undefined;
+  if (typeof value !== "string") return undefined;
+  return value.trim() === "" ? undefined : value;
+}
+
+function isFlag(value: unknown): boolean {
+  return value === true || value === 1 || value === "1" || value === '"1"';
+}
+
+const idParams: ReadonlySet<string> = new Set(["filter", "saved"]);
+
+function checkedText(name: TextParam, value: unknown): string | undefined {
+  const text = textOf(value);
+  if (text === undefined) return undefined;
+  if (idParams.has(name)) return isServerId(text.trim()) ? text.trim() : undefined;
+  if (name === "group") return text.trim() === "none" || isServerId(text.trim()) ? text.trim() : undefined;
+  if (name === "groups") {
+    const ids = text.split(",").map((id) => id.trim());
+    return ids.length <= maxSelectedGroups && ids.every(isServerId) ? ids.join(",") : undefined;
+  }
+  return text;
+}
+
+function oneOf<T extends string>(list: readonly T[], value: unknown): T | undefined {
+  return (list as readonly unknown[]).includes(value) ? (value as T) : undefined;
+}
+
+/**
+ * The inbox state from raw search parameters: unknown views become "all",
+ * everything invalid is dropped, ids must have the server's form, and the
+ * members come out in one fixed order.
+ */
+export function validateInboxSearch(search: Record<string, unknown>): InboxState {
+  const state: InboxState = { view: oneOf(inboxViews, search.view) ?? "all" };
+  const status = oneOf<StatusChoice>(["any", ...ticketStatuses], search.status);
+  if (status) state.status = status;
+  for (const name of textParams) {
+    const text = checkedText(name, search[name]);
+    if (text !== undefined) state[name] = text;
+  }
+  const trash = isFlag(search.trash);
+  const order = oneOf(sortOrders, search.order);
+  if (order && (!trash || isTrashOrder(order))) state.order = order;
+  const direction = oneOf(["in", "out"] as const, search.direction);
+  if (direction) state.direction = direction;
+  if (typeof search.has_attachments === "boolean") state.has_attachments = search.has_attachments;
+  if (typeof search.overdue === "boolean") state.overdue = search.overdue;
+  if (typeof search.ticket === "string" && isServerId(search.ticket)) state.ticket = search.ticket;
+  if (trash) state.trash = true;
+  else {
+    if (isFlag(search.newsletters)) state.newsletters = true;
+    else if (isFlag(search.sent)) state.sent = true;
+    if (!state.newsletters && !state.sent && isFlag(search.done)) state.done = true;
+  }
+  return state;
+}
+
+/** The state without its search filters (what a change of list or groups keeps). */
+export function withoutSearch(state: InboxState): InboxState {
+  const next: InboxState = { ...state };
+  for (const name of searchFilterParams) delete next[name];
+  delete next.saved;
+  return next;
+}
+
+/** The state without the open ticket. */
+export function withoutTicket(state: InboxState): InboxState {
+  const next: InboxState = { ...state };
+  delete next.ticket;
+  return next;
+}
+
+/** Whether the state carries a text search (q, subject or contact not blank). */
+export function hasTextSearch(values: { q?: unknown; subject?: unknown; contact?: unknown }): boolean {
+  const filled = (value: unknown) => typeof value === "string" && value.trim() !== "";
+  return filled(values.q) || filled(values.subject) || filled(values.contact);
+}
