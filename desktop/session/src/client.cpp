@@ -11,6 +11,7 @@
 #include "internal.hpp"
 
 #include <boost/asio/any_completion_handler.hpp>
+#include <boost/asio/associated_executor.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
@@ -121,15 +122,17 @@ public:
     // The result is posted to caller, which is kept from running out of work
     // meanwhile.
     void submit(HttpRequest request, asio::any_io_executor caller, ResultHandler handler) {
-        auto transfer = std::make_unique<Transfer>();
+        // Constructed in place: the handler type of Boost 1.81 must not be
+        // move-assigned (its move assignment copies itself without end).
+        auto transfer = std::make_unique<Transfer>(std::move(handler));
         transfer->request = std::move(request);
         transfer->work = asio::prefer(caller, asio::execution::outstanding_work.tracked);
-        transfer->handler = std::move(handler);
         asio::post(io_, [this, t = std::move(transfer)]() mutable { begin(std::move(t)); });
     }
 
 private:
     struct Transfer {
+        explicit Transfer(ResultHandler h) : handler(std::move(h)) {}
         HttpRequest request;
         HttpResponse response;
         CURL* easy = nullptr;
@@ -418,12 +421,17 @@ Result<HttpClient, HttpError> HttpClient::build(HttpClientOptions options) {
 asio::awaitable<Result<HttpResponse, HttpError>> HttpClient::send(HttpRequest request) const {
     // Keeps the engine alive for the whole request, whatever happens to this copy.
     std::shared_ptr<Engine> engine = engine_;
-    asio::any_io_executor caller = co_await asio::this_coro::executor;
+    // GCC 12 may destroy a temporary of a co_await expression twice; the
+    // initiation is therefore a named object holding nothing with a
+    // destructor of its own (the engine is kept alive by the local above),
+    // and the awaiting task's executor is taken from the handler.
+    Engine* raw = engine.get();
+    auto initiation = [raw](auto handler, HttpRequest r) {
+        asio::any_io_executor caller = asio::get_associated_executor(handler);
+        raw->submit(std::move(r), std::move(caller), ResultHandler(std::move(handler)));
+    };
     co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(Result<HttpResponse, HttpError>)>(
-        [engine, caller](auto handler, HttpRequest r) {
-            engine->submit(std::move(r), caller, ResultHandler(std::move(handler)));
-        },
-        asio::use_awaitable, std::move(request));
+        initiation, asio::use_awaitable, std::move(request));
 }
 
 const HttpClientOptions& HttpClient::options() const { return engine_->options(); }

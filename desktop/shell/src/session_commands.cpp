@@ -4,7 +4,9 @@
 
 #include "corvane/session/session.hpp"
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace corvane::shell::session_commands {
 
@@ -40,8 +42,9 @@ asio::awaitable<platform::Answer> sign_in(platform::Invocation& call) {
     auto server = call.string_arg("server");
     if (!server) co_return server.error();
     platform::App* app = &call.app();  // lives until the process ends
-    auto signed_in = co_await session::sign_in(**session, std::move(server).value(),
-                                               [app](const std::string& url) { return app->open_url(url).ok(); });
+    // Named: GCC 12 destroys a closure made inside a co_await expression twice.
+    std::function<bool(const std::string&)> opener = [app](const std::string& url) { return app->open_url(url).ok(); };
+    auto signed_in = co_await session::sign_in(**session, std::move(server).value(), std::move(opener));
     if (!signed_in) co_return session_failure(std::move(signed_in).error());
     co_return platform::Answer::success();
 }

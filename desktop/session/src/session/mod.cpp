@@ -54,13 +54,20 @@ Session::Session(Runtime& runtime, std::unique_ptr<CredentialStore> store, HttpC
     : runtime_(runtime), store_(std::move(store)), client_(std::move(client)), options_(std::move(options)) {}
 
 namespace {
-// A blocking store call that throws or is abandoned did not complete.
+// GCC 12 destroys a closure (or any aggregate temporary) that is created
+// inside a co_await expression twice. Every function object that reaches a
+// co_await below is therefore a named local, handed on with std::move.
+
+// Runs f on the run time's blocking pool and resumes on the caller's
+// executor. A call that throws or is abandoned did not complete: Protocol.
 template <class R, class F>
 asio::awaitable<R> on_blocking_pool(Runtime& runtime, F f) {
+    auto body = [f = std::move(f)]() mutable -> asio::awaitable<std::optional<R>> { co_return std::optional<R>(f()); };
     std::optional<R> outcome;
     try {
-        outcome = co_await run_blocking(runtime, [f = std::move(f)]() mutable { return std::optional<R>(f()); });
+        outcome = co_await asio::co_spawn(runtime.blocking_executor(), std::move(body), asio::use_awaitable);
     } catch (...) {
+        outcome.reset();
     }
     if (!outcome) co_return fail(SessionError(SessionError::Kind::Protocol));
     co_return std::move(*outcome);
@@ -68,18 +75,18 @@ asio::awaitable<R> on_blocking_pool(Runtime& runtime, F f) {
 }  // namespace
 
 asio::awaitable<Result<std::optional<std::string>, SessionError>> Session::load_credentials(std::string name) {
-    co_return co_await on_blocking_pool<Result<std::optional<std::string>, SessionError>>(
-        runtime_, [store = store_, name = std::move(name)] { return store->read(name); });
+    auto call = [store = store_, name = std::move(name)] { return store->read(name); };
+    co_return co_await on_blocking_pool<Result<std::optional<std::string>, SessionError>>(runtime_, std::move(call));
 }
 
 asio::awaitable<Result<void, SessionError>> Session::save_credentials(std::string name, std::string text) {
-    co_return co_await on_blocking_pool<Result<void, SessionError>>(
-        runtime_, [store = store_, name = std::move(name), text = std::move(text)] { return store->write(name, text); });
+    auto call = [store = store_, name = std::move(name), text = std::move(text)] { return store->write(name, text); };
+    co_return co_await on_blocking_pool<Result<void, SessionError>>(runtime_, std::move(call));
 }
 
 asio::awaitable<Result<void, SessionError>> Session::delete_credentials(std::string name) {
-    co_return co_await on_blocking_pool<Result<void, SessionError>>(
-        runtime_, [store = store_, name = std::move(name)] { return store->remove(name); });
+    auto call = [store = store_, name = std::move(name)] { return store->remove(name); };
+    co_return co_await on_blocking_pool<Result<void, SessionError>>(runtime_, std::move(call));
 }
 
 asio::awaitable<SessionState> Session::state() {
@@ -316,30 +323,25 @@ asio::awaitable<Result<void, SessionError>> sign_in(Session& session, std::strin
     std::string consent = consent_url(server, params);
     bool opened = false;
     if (open_url) {
-        try {
-            opened = co_await run_blocking(session.runtime(), [open = std::move(open_url), consent] { return open(consent); });
-        } catch (...) {
-            opened = false;
-        }
+        // A throwing opener counts as one that could not open the page.
+        auto launch = [open = std::move(open_url), consent]() -> Result<bool, SessionError> { return open(consent); };
+        auto outcome = co_await on_blocking_pool<Result<bool, SessionError>>(session.runtime(), std::move(launch));
+        opened = outcome.ok() && *outcome;
     }
     if (!opened) co_return fail(SessionError(SessionError::Kind::Browser));
 
     // co_spawn wants a default-constructible result; the optional is always set.
-    auto listened = co_await asio::co_spawn(
-        strand,
-        [&]() -> asio::awaitable<std::optional<Result<std::string, SessionError>>> {
-            co_return co_await wait_for_code(acceptor, *state, options.sign_in_deadline, options.connection_limit);
-        },
-        asio::use_awaitable);
+    auto listen = [&]() -> asio::awaitable<std::optional<Result<std::string, SessionError>>> {
+        co_return co_await wait_for_code(acceptor, *state, options.sign_in_deadline, options.connection_limit);
+    };
+    auto listened = co_await asio::co_spawn(strand, std::move(listen), asio::use_awaitable);
     Result<std::string, SessionError> code = std::move(*listened);
-    co_await asio::co_spawn(
-        strand,
-        [acceptor]() -> asio::awaitable<void> {
-            boost::system::error_code ignored;
-            acceptor->close(ignored);
-            co_return;
-        },
-        asio::use_awaitable);
+    auto close = [acceptor]() -> asio::awaitable<void> {
+        boost::system::error_code ignored;
+        acceptor->close(ignored);
+        co_return;
+    };
+    co_await asio::co_spawn(strand, std::move(close), asio::use_awaitable);
     if (!code) co_return fail(std::move(code).error());
 
     FormPairs form = {{"grant_type", "authorization_code"},
