@@ -27,7 +27,11 @@ export function NotFoundPage() {
   const { t } = useTranslation();
   return (
     <main id="main" className="flex min-h-screen items-center justify-center p-6">
-      <EmptyState icon={SearchX} title={t("notFound.title")} text={t("notFound.text")}>
+      <EmptyState
+        icon={SearchX}
+        title={<h1 className="text-base font-medium">{t("notFound.title")}</h1>}
+        text={t("notFound.text")}
+      >
         <Link to="/" search={{ view: "all" }} className={buttonClasses({ variant: "outline", className: "mt-2" })}>
           {t("notFound.home")}
         </Link>
