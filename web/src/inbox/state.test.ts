@@ -1,0 +1,51 @@
+import { validateInboxSearch } from "./state";
+
+const ticket = "0b6f3c1e-2a4d-4f8e-9c1b-7d5e6f708192";
+const group = "9f8e7d6c-5b4a-4392-8170-6f5e4d3c2b1a";
+const other = "11111111-2222-4333-8444-555555555555";
+
+describe("validateInboxSearch", () => {
+  it.each([
+    ["an unknown view becomes all", { view: "inbox" }, { view: "all" }],
+    ["a missing view becomes all", {}, { view: "all" }],
+    ["a known view and status stay", { view: "mine", status: "pending" }, { view: "mine", status: "pending" }],
+    ["an unknown status is dropped", { view: "mine", status: "waiting" }, { view: "mine" }],
+    ["trash wins over done and drops order due", { trash: 1, done: 1, order: "due" }, { view: "all", trash: true }],
+    ["the trash keeps order relevance", { trash: "1", order: "relevance" }, { view: "all", order: "relevance", trash: true }],
+    ["newsletters win over sent", { newsletters: 1, sent: 1 }, { view: "all", newsletters: true }],
+    ["done stays without newsletters or sent", { done: '"1"' }, { view: "all", done: true }],
+    ["done is dropped with sent", { sent: true, done: true }, { view: "all", sent: true }],
+    ["flags other than true, 1, \"1\" are off", { trash: "yes", done: 0, sent: "true" }, { view: "all" }],
+    ["has_attachments must be a real boolean", { has_attachments: "yes", overdue: false }, { view: "all", overdue: false }],
+    ["blank texts are dropped, numbers become texts", { q: "   ", tag: 42, mailbox: Infinity }, { view: "all", tag: "42" }],
+    ["direction in and out only", { direction: "sideways" }, { view: "all" }],
+    ["an unknown order is dropped", { order: "random" }, { view: "all" }],
+    ["a ticket id of the server's form stays", { ticket }, { view: "all", ticket }],
+    ["a ticket that is not an id is dropped", { ticket: "../auth/session" }, { view: "all" }],
+    ["a numeric ticket is dropped", { ticket: 12 }, { view: "all" }],
+    ["group none and group ids stay", { group: "none", groups: `${group},${other}` }, { view: "all", group: "none", groups: `${group},${other}` }],
+    ["groups with a foreign entry are dropped", { groups: `${group},x` }, { view: "all" }],
+    ["a filter that is not an id is dropped", { filter: "mine", saved: group }, { view: "all", saved: group }],
+  ])("%s", (_, search, expected) => {
+    expect(validateInboxSearch(search as Record<string, unknown>)).toEqual(expected);
+  });
+
+  it("lists the members in a fixed order", () => {
+    const state = validateInboxSearch({
+      done: 1,
+      ticket,
+      overdue: true,
+      has_attachments: true,
+      direction: "in",
+      order: "sender",
+      until: "2024-02-01",
+      q: "refund",
+      group: "none",
+      status: "open",
+      view: "unassigned",
+    });
+    expect(Object.keys(state)).toEqual([
+      "view", "status", "group", "q", "until", "order", "direction", "has_attachments", "overdue", "ticket", "done",
+    ]);
+  });
+});
