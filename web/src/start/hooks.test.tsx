@@ -1,10 +1,12 @@
-import { QueryClientProvider, useMutation, useQuery, type QueryClient } from "@tanstack/react-query";
+import { QueryClientProvider, useMutation, useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
+import { createMemoryHistory, createRootRoute, createRouter } from "@tanstack/react-router";
+import { useTranslation } from "react-i18next";
 import { act, render, renderHook, waitFor } from "@testing-library/react";
 import { StrictMode, type ReactNode } from "react";
 import { platform, setCsrfToken } from "@/api";
 import { toast } from "@/app-shell/toast";
 import { desktopPlatform, ShellError } from "@/desktop";
-import { initTexts } from "@/i18n";
+import { i18n, initTexts } from "@/i18n";
 import { ApiError, getTickets, getTicketsCounts, postLegalChecks } from "@/public";
 import { installShellStub, type ShellStub } from "@/test/shell-stub";
 import { serve, type Server } from "./test-server";
@@ -12,6 +14,7 @@ import { handoffKey } from "./handoff";
 import { createQueryClient, retryDelay, shouldRetry } from "./query-client";
 import { addRecentSearch, readRecentSearches } from "./recent-searches";
 import { UpdateReporter } from "./root";
+import { startApplication } from "./start";
 import { useSession, useSignOut } from "./session";
 
 const activeSession = {
@@ -366,5 +369,35 @@ describe("UpdateReporter", () => {
     render(<UpdateReporter />, { wrapper });
     await waitFor(() => expect(busyCalls().length).toBeGreaterThan(0));
     await settle();
+  });
+});
+
+describe("startApplication", () => {
+  function Probe() {
+    const { t } = useTranslation();
+    const queries = useQueryClient();
+    return <p>{`${t("nav.settings")} / stale ${String(queries.getDefaultOptions().queries?.staleTime)}`}</p>;
+  }
+  const router = () =>
+    createRouter({ routeTree: createRootRoute({ component: Probe }), history: createMemoryHistory({ initialEntries: ["/"] }) });
+
+  afterEach(async () => {
+    document.body.replaceChildren();
+    window.history.replaceState(null, "", "/");
+    await i18n.changeLanguage("en");
+  });
+
+  it("refuses a page without the root element", async () => {
+    await expect(startApplication(router())).rejects.toThrow("Элемент #root не найден в index.html");
+  });
+
+  it("renders the router inside the query client into #root, in the chosen language", async () => {
+    window.history.replaceState(null, "", "/?lang=de");
+    const element = document.createElement("div");
+    element.id = "root";
+    document.body.append(element);
+    await act(() => startApplication(router()));
+    await waitFor(() => expect(element).toHaveTextContent("Einstellungen / stale 30000"));
+    expect(localStorage.getItem("corvane.locale")).toBe("de");
   });
 });
