@@ -105,7 +105,7 @@ export function useTicketCounts(params: ListParams): TicketCounts | undefined {
     if (!enabled) return;
     let timer: ReturnType<typeof setTimeout> | undefined;
     const unsubscribe = client.getQueryCache().subscribe((event) => {
-      if (event.type !== "updated" || event.action.type !== "success") return;
+      if (event.type !== "updated" || event.action.type !== "success" || event.action.manual) return;
       if (event.query.queryKey[0] !== "/tickets") return;
       if (timer !== undefined) clearTimeout(timer);
       timer = setTimeout(() => {
