@@ -203,6 +203,48 @@ TEST_F(Dispatch, AsynchronousCommandsRunOnWorkersAndSynchronousOnTheCaller) {
     EXPECT_EQ(sync_call.responder->thread(), std::this_thread::get_id());
 }
 
+// A file manager that takes its time: show_in_folder waits until released.
+class SlowFileManagerApp : public FakeApp {
+public:
+    Result<void, std::string> show_in_folder(const std::filesystem::path& file) override {
+        entered.set_value();
+        release.get_future().wait();
+        return FakeApp::show_in_folder(file);
+    }
+    std::promise<void> entered;
+    std::promise<void> release;
+};
+
+TEST(DispatchConcurrency, ASlowCommandHoldsUpNeitherLaterTasksNorSynchronousCommands) {
+    SlowFileManagerApp app;
+    app.registry.manage_value<Downloads>();
+    platform::DownloadEvent saved;
+    saved.path = "/home/user/Downloads/a.pdf";
+    saved.success = true;
+    record_download(app, saved);
+
+    TestCall slow(app, "reveal_download", {{"id", 1}});
+    ASSERT_TRUE(invoke_handler(app, slow.invocation));
+    auto slow_answer = slow.responder->future();
+    ASSERT_EQ(app.entered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+
+    // Answered while the first call is still running.
+    TestCall link(app, "open_link", {{"url", "https://example.com/"}});
+    ASSERT_TRUE(invoke_handler(app, link.invocation));
+    EXPECT_TRUE(link.answer().ok);
+    TestCall sync(app, "update_progress", nlohmann::json::object());
+    ASSERT_TRUE(invoke_handler(app, sync.invocation));
+    EXPECT_TRUE(sync.invocation->answered());
+    EXPECT_EQ(slow_answer.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+
+    app.release.set_value();
+    ASSERT_EQ(slow_answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    platform::Answer answer = slow_answer.get();
+    EXPECT_TRUE(answer.ok);
+    EXPECT_TRUE(answer.value.is_null());
+    EXPECT_EQ(app.shown, (std::vector<std::filesystem::path>{"/home/user/Downloads/a.pdf"}));
+}
+
 TEST_F(Dispatch, ArgumentsThatAreNotAnObjectReadAsMissingKeys) {
     EXPECT_EQ(call("reveal_download", nlohmann::json::array({7})).value,
               "invalid args `id` for command `reveal_download`: command reveal_download missing required key id");

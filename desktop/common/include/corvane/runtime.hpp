@@ -53,11 +53,18 @@ private:
 };
 
 // Runs a blocking function on the run time's blocking pool and resumes the
-// awaiting task on its own executor with the function's result.
+// awaiting task on its own executor with the function's result (or its
+// exception).
+//
+// GCC 12 can destroy a temporary of a co_await expression twice, so this is
+// not a coroutine (it awaits nothing itself), and callers name the function
+// object and move it in rather than writing the lambda inside the co_await:
+//     auto read = [store, name] { return store->read(name); };
+//     auto value = co_await run_blocking(rt, std::move(read));
 template <class F>
 asio::awaitable<std::invoke_result_t<F>> run_blocking(Runtime& rt, F f) {
     using R = std::invoke_result_t<F>;
-    co_return co_await asio::co_spawn(
+    return asio::co_spawn(
         rt.blocking_executor(), [f = std::move(f)]() mutable -> asio::awaitable<R> { co_return f(); },
         asio::use_awaitable);
 }
