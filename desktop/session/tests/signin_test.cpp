@@ -1,0 +1,321 @@
+// The browser sign-in from end to end: a fake browser is handed the consent
+// URL, finds the loopback callback in it and calls it the way a browser and
+// a consent page would; the code is exchanged at the test server.
+#include "fake_api.hpp"
+
+#include "corvane/log.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include <curl/curl.h>
+
+#include <future>
+#include <map>
+#include <thread>
+
+namespace corvane::testing {
+namespace {
+
+using Kind = SessionError::Kind;
+using tcp = boost::asio::ip::tcp;
+
+// One blocking GET with libcurl, as a browser tab would make it.
+struct Page {
+    long status = 0;
+    std::string body;
+};
+Page browse(const std::string& url, const std::string& accept_language = "en") {
+    Page page;
+    CURL* easy = curl_easy_init();
+    curl_slist* headers = curl_slist_append(nullptr, ("Accept-Language: " + accept_language).c_str());
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT, 10L);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, +[](char* data, std::size_t size, std::size_t n, void* out) {
+        static_cast<std::string*>(out)->append(data, size * n);
+        return size * n;
+    });
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &page.body);
+    if (curl_easy_perform(easy) == CURLE_OK) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &page.status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(easy);
+    return page;
+}
+
+// The query pairs of a URL, decoded (the values here need no more than
+// "%XX" and "+").
+std::map<std::string, std::string> query_of(const std::string& url) {
+    std::map<std::string, std::string> out;
+    TestRequest r;
+    r.body = url.substr(url.find('?') + 1);
+    for (auto& [name, value] : r.form()) out[name] = value;
+    return out;
+}
+
+class SignIn : public SessionFixture {
+protected:
+    // What the fake browser saw and did; filled on the browser's thread.
+    struct Browser {
+        std::promise<std::string> consent;  // the URL it was asked to open
+        std::vector<Page> pages;            // the loopback's answers, in order
+    };
+    std::shared_ptr<Browser> browser = std::make_shared<Browser>();
+    std::vector<std::thread> tabs;
+
+    void TearDown() override {
+        for (auto& t : tabs) t.join();
+    }
+
+    // Starts a sign-in whose browser runs `visit` with the consent URL on a
+    // thread of its own, as the system's browser would; the opener returns
+    // at once.
+    std::future<std::optional<Result<void, SessionError>>> start_sign_in(
+        std::string typed, std::function<void(const std::string& consent, Browser&)> visit) {
+        auto b = browser;
+        std::function<bool(const std::string&)> opener = [this, b, visit](const std::string& url) {
+            b->consent.set_value(url);
+            tabs.emplace_back([url, b, visit] { visit(url, *b); });
+            return true;
+        };
+        auto task = [this, typed = std::move(typed),
+                     opener = std::move(opener)]() mutable -> asio::awaitable<std::optional<Result<void, SessionError>>> {
+            auto done = co_await session::sign_in(*session, std::move(typed), std::move(opener));
+            co_return done;
+        };
+        return asio::co_spawn(runtime.executor(), std::move(task), asio::use_future);
+    }
+
+    static Result<void, SessionError> finished(std::future<std::optional<Result<void, SessionError>>>& f) {
+        if (f.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+            return fail(SessionError(Kind::Loopback));  // stands for "did not end"; checked by the callers
+        return std::move(*f.get());
+    }
+};
+
+TEST_F(SignIn, FaviconAndWrongStateAreIgnoredThenTheCodeSignsIn) {
+    start(std::chrono::seconds(30), {.device_label = "desk 7"});
+    log::Capture events;
+    auto pending = start_sign_in("  " + server->base_url() + "/  ", [](const std::string& consent, Browser& b) {
+        auto q = query_of(consent);
+        std::string callback = q["redirect_uri"];
+        std::string origin = callback.substr(0, callback.find("/callback"));
+        b.pages.push_back(browse(origin + "/favicon.ico"));
+        b.pages.push_back(browse(callback + "?code=good-code&state=not-" + q["state"]));
+        b.pages.push_back(browse(callback + "?code=good-code&state=" + q["state"], "ru-RU,ru;q=0.9,en;q=0.8"));
+    });
+    auto done = finished(pending);
+    ASSERT_TRUE(done.ok()) << session::debug_session_error(done.error());
+    for (auto& t : tabs) t.join();
+    tabs.clear();
+
+    // The consent URL: the server's consent page with the six pairs in order.
+    std::string consent = browser->consent.get_future().get();
+    std::string prefix = server->base_url() + "/oauth/consent?client_id=corvane-desktop&redirect_uri=http%3A%2F%2F127.0.0.1%3A";
+    EXPECT_TRUE(consent.starts_with(prefix)) << consent;
+    auto q = query_of(consent);
+    EXPECT_EQ(q.size(), 6u);
+    EXPECT_EQ(q["code_challenge_method"], "S256");
+    EXPECT_EQ(q["device_label"], "desk 7");
+    EXPECT_EQ(q["state"].size(), 43u);
+    EXPECT_EQ(q["code_challenge"].size(), 43u);
+    EXPECT_TRUE(q["redirect_uri"].starts_with("http://127.0.0.1:"));
+    EXPECT_TRUE(q["redirect_uri"].ends_with("/callback"));
+
+    // The browser's three pages: two refusals, then the confirmation.
+    ASSERT_EQ(browser->pages.size(), 3u);
+    EXPECT_EQ(browser->pages[0].status, 400);
+    EXPECT_NE(browser->pages[0].body.find("Request not recognised"), std::string::npos);
+    EXPECT_EQ(browser->pages[1].status, 400);
+    EXPECT_EQ(browser->pages[2].status, 200);
+    EXPECT_NE(browser->pages[2].body.find("Вернитесь в Brindlecast"), std::string::npos);
+
+    // One token request: the code with the verifier behind the challenge.
+    auto requests = server->requests();
+    ASSERT_EQ(requests.size(), 1u) << "the server is not contacted before the callback";
+    EXPECT_EQ(requests[0].target, "/api/v1/oauth/token");
+    auto form = requests[0].form();
+    ASSERT_EQ(form.size(), 5u);
+    EXPECT_EQ(form[0], (std::pair<std::string, std::string>{"grant_type", "authorization_code"}));
+    EXPECT_EQ(form[1], (std::pair<std::string, std::string>{"code", "good-code"}));
+    EXPECT_EQ(form[2], (std::pair<std::string, std::string>{"redirect_uri", q["redirect_uri"]}));
+    EXPECT_EQ(form[3].first, "code_verifier");
+    EXPECT_EQ(form[3].second.size(), 43u);
+    EXPECT_EQ(session::pkce_challenge(form[3].second), q["code_challenge"]);
+    EXPECT_NE(form[3].second, q["state"]);
+    EXPECT_EQ(form[4], (std::pair<std::string, std::string>{"client_id", "corvane-desktop"}));
+
+    // Stored: the written form of the address and the refresh token; the
+    // access token lives in memory only.
+    EXPECT_EQ(store->get("server"), server->base_url());
+    EXPECT_EQ(store->get("refresh_token"), "r1");
+    EXPECT_EQ(store->get("access_token"), std::nullopt);
+    session::SessionState s = state();
+    EXPECT_EQ(s.access_token, "a1");
+    ASSERT_TRUE(s.server.has_value());
+    EXPECT_EQ(s.server->href(), server->base_url() + "/");
+    bool announced = false;
+    for (const auto& e : events.events())
+        announced = announced || (e.message == "signed in" && e.level == log::Level::Info &&
+                                  e.target == "corvane_desktop_session::session" &&
+                                  e.field("server") == server->base_url());
+    EXPECT_TRUE(announced);
+
+    // The session now works: the next request carries the new token.
+    auto reply = request(get("/api/v1/me"));
+    ASSERT_TRUE(reply.ok());
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_EQ(*server->requests().back().header("Authorization"), "Bearer a1");
+}
+
+TEST_F(SignIn, IdleConnectionDoesNotHoldTheCallbackUp) {
+    // A browser opens a spare connection that never sends anything; the
+    // callback that comes on a second connection still gets through once
+    // the spare one's time limit has passed.
+    start(std::chrono::seconds(30), {.connection_limit = std::chrono::milliseconds(200)});
+    auto pending = start_sign_in(server->base_url(), [](const std::string& consent, Browser& b) {
+        auto q = query_of(consent);
+        std::string callback = q["redirect_uri"];
+        std::string port = callback.substr(std::string("http://127.0.0.1:").size());
+        port = port.substr(0, port.find('/'));
+        boost::asio::io_context io;
+        tcp::socket spare(io);
+        spare.connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(), static_cast<unsigned short>(std::stoi(port))));
+        b.pages.push_back(browse(callback + "?code=good-code&state=" + q["state"]));
+    });
+    auto done = finished(pending);
+    ASSERT_TRUE(done.ok()) << session::debug_session_error(done.error());
+    for (auto& t : tabs) t.join();
+    tabs.clear();
+    ASSERT_EQ(browser->pages.size(), 1u);
+    EXPECT_EQ(browser->pages[0].status, 200);
+    EXPECT_EQ(store->get("refresh_token"), "r1");
+}
+
+TEST_F(SignIn, DenialEndsTheSignInAndKeepsThePreviousSession) {
+    signed_in("a0", "r0");
+    auto pending = start_sign_in(server->base_url(), [](const std::string& consent, Browser& b) {
+        auto q = query_of(consent);
+        b.pages.push_back(browse(q["redirect_uri"] + "?error=access_denied&code=good-code&state=" + q["state"], "de"));
+    });
+    auto done = finished(pending);
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error().kind(), Kind::Denied);
+    for (auto& t : tabs) t.join();
+    tabs.clear();
+    ASSERT_EQ(browser->pages.size(), 1u);
+    EXPECT_EQ(browser->pages[0].status, 200);
+    EXPECT_NE(browser->pages[0].body.find("Anmeldung nicht bestätigt"), std::string::npos);
+    EXPECT_EQ(server->count("/api/v1/oauth/token"), 0);
+    EXPECT_EQ(store->get("refresh_token"), "r0");
+    EXPECT_EQ(state().access_token, "a0");
+}
+
+TEST_F(SignIn, NoCallbackBeforeTheDeadlineIsTimedOut) {
+    start(std::chrono::seconds(30), {.sign_in_deadline = std::chrono::milliseconds(300)});
+    std::string callback;
+    auto pending = start_sign_in(server->base_url(), [&callback](const std::string& consent, Browser&) {
+        callback = query_of(consent)["redirect_uri"];  // the browser never calls back
+    });
+    auto done = finished(pending);
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error().kind(), Kind::TimedOut);
+    for (auto& t : tabs) t.join();
+    tabs.clear();
+    EXPECT_EQ(server->requests().size(), 0u);
+    EXPECT_EQ(store->get("server"), std::nullopt);
+    // The listener is closed: a late callback finds nobody.
+    EXPECT_EQ(browse(callback + "?code=x&state=y").status, 0);
+}
+
+TEST_F(SignIn, DeadlineAlsoEndsAConnectionBeingServed) {
+    // A connection that sends nothing and a per-connection limit longer
+    // than the deadline: the deadline still ends the sign-in.
+    start(std::chrono::seconds(30), {.sign_in_deadline = std::chrono::milliseconds(300),
+                                     .connection_limit = std::chrono::seconds(30)});
+    auto spare = std::make_shared<std::optional<tcp::socket>>();
+    auto io = std::make_shared<boost::asio::io_context>();
+    auto pending = start_sign_in(server->base_url(), [spare, io](const std::string& consent, Browser&) {
+        std::string port = query_of(consent)["redirect_uri"].substr(std::string("http://127.0.0.1:").size());
+        spare->emplace(*io);
+        (*spare)->connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(),
+                                        static_cast<unsigned short>(std::stoi(port.substr(0, port.find('/'))))));
+    });
+    auto done = finished(pending);
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error().kind(), Kind::TimedOut);
+}
+
+TEST_F(SignIn, FailuresBeforeAndAfterTheBrowser) {
+    struct Case {
+        const char* name;
+        std::string typed;
+        bool opens;
+        std::function<void(FakeApi&, MemoryStore&)> arrange;
+        Kind error;
+        int token_requests;
+    } cases[] = {
+        {"address refused", "ftp://example.com", true, nullptr, Kind::InvalidServer, 0},
+        {"plain http elsewhere", "http://example.com", true, nullptr, Kind::InvalidServer, 0},
+        {"browser cannot be opened", "<base>", false, nullptr, Kind::Browser, 0},
+        {"code refused", "<base>", true,
+         [](FakeApi& a, MemoryStore&) {
+             a.token_answer = [](const TestRequest&) { return TestResponse::json(400, R"({"error":"invalid_grant"})"); };
+         },
+         Kind::Grant, 1},
+        {"token endpoint fails", "<base>", true,
+         [](FakeApi& a, MemoryStore&) { a.token_answer = [](const TestRequest&) { return TestResponse::json(503, "{}"); }; },
+         Kind::Protocol, 1},
+        {"credential store refuses", "<base>", true, [](FakeApi&, MemoryStore& s) { s.fail_writes(true); },
+         Kind::KeyStore, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        api.reset();
+        signed_in("a0", "r0");
+        if (c.arrange) c.arrange(api, *store);
+        std::string typed = c.typed == "<base>" ? server->base_url() : c.typed;
+        bool opened = false;
+        std::function<bool(const std::string&)> opener = [&, this](const std::string& consent) {
+            opened = true;
+            if (!c.opens) return false;
+            auto q = query_of(consent);
+            tabs.emplace_back([q]() mutable { browse(q["redirect_uri"] + "?code=good-code&state=" + q["state"]); });
+            return true;
+        };
+        auto task = [&]() -> asio::awaitable<std::optional<Result<void, SessionError>>> {
+            auto done = co_await session::sign_in(*session, typed, std::move(opener));
+            co_return done;
+        };
+        auto f = asio::co_spawn(runtime.executor(), std::move(task), asio::use_future);
+        auto done = finished(f);
+        for (auto& t : tabs) t.join();
+        tabs.clear();
+        ASSERT_FALSE(done.ok());
+        EXPECT_EQ(done.error().kind(), c.error);
+        EXPECT_EQ(opened, c.error != Kind::InvalidServer) << "the browser opens only for an accepted address";
+        EXPECT_EQ(server->count("/api/v1/oauth/token"), c.token_requests);
+        // The session of before stays usable.
+        EXPECT_EQ(state().access_token, "a0");
+        EXPECT_EQ(store->get("refresh_token"), "r0");
+    }
+}
+
+TEST_F(SignIn, UnreachableServerAtTheExchangeIsNetwork) {
+    std::string base = server->base_url();
+    auto pending = start_sign_in(base, [this](const std::string& consent, Browser& b) {
+        server.reset();  // the server goes away between the consent and the exchange
+        auto q = query_of(consent);
+        b.pages.push_back(browse(q["redirect_uri"] + "?code=good-code&state=" + q["state"]));
+    });
+    auto done = finished(pending);
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error().kind(), Kind::Network);
+    EXPECT_EQ(store->get("server"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace corvane::testing
