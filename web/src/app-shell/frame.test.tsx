@@ -363,6 +363,37 @@ describe("Toaster", () => {
   });
 });
 
+describe("Toaster timing", () => {
+  it("draws a progress line only for a toast that ends by itself, over its duration", () => {
+    const view = render(<Toaster />);
+    act(() => {
+      toast.success("Saved", { id: "s" });
+      toast.error("Failed", { id: "e" });
+    });
+    const bars = view.baseElement.querySelectorAll<HTMLElement>('[data-slot="toast-bar"]');
+    expect(bars).toHaveLength(1);
+    expect(bars[0]!.style.animationDuration).toBe("5000ms");
+    expect(bars[0]!.closest('[data-kind]')).toHaveAttribute("data-kind", "success");
+  });
+
+  it("tells the window it lost or got the focus when the page is hidden or shown", () => {
+    render(<Toaster />);
+    const seen: string[] = [];
+    const note = (event: Event) => seen.push(event.type);
+    window.addEventListener("blur", note);
+    window.addEventListener("focus", note);
+    const hidden = vi.spyOn(document, "hidden", "get");
+    hidden.mockReturnValue(true);
+    act(() => void document.dispatchEvent(new Event("visibilitychange")));
+    hidden.mockReturnValue(false);
+    act(() => void document.dispatchEvent(new Event("visibilitychange")));
+    window.removeEventListener("blur", note);
+    window.removeEventListener("focus", note);
+    hidden.mockRestore();
+    expect(seen).toEqual(["blur", "focus"]);
+  });
+});
+
 describe("DownloadNotices", () => {
   function fakeDownloads() {
     let handler: ((notice: DownloadNotice) => void) | undefined;

@@ -5,6 +5,7 @@ import { checkLocalSchema } from "./local-schema";
 import { clearDraftsAndHandoff, handoffKey, installBeforeUpdateHook, restoreUpdateHandoff, saveUpdateHandoff } from "./handoff";
 import { addRecentSearch, clearRecentSearches, readRecentSearches } from "./recent-searches";
 import { maxTimerDelay, requestToast, retryDelay, shouldRetry } from "./query-client";
+import { saveBlob } from "./save-blob";
 import { markSignedOut, takeSignedOutMark } from "./session";
 
 afterEach(() => {
@@ -250,5 +251,33 @@ describe("retry rules", () => {
     { failures: 2, error: new ApiError(500, "unknown", "x"), delay: 4_000 },
   ])("retry $failures: $delay ms", ({ failures, error, delay }) => {
     expect(retryDelay(failures, error)).toBe(delay);
+  });
+});
+
+describe("saveBlob", () => {
+  const original = { create: URL.createObjectURL, revoke: URL.revokeObjectURL };
+  afterEach(() => {
+    URL.createObjectURL = original.create;
+    URL.revokeObjectURL = original.revoke;
+    vi.useRealTimers();
+  });
+
+  it("clicks a download link named after the file and revokes its address only afterwards", () => {
+    vi.useFakeTimers();
+    const events: string[] = [];
+    const create = vi.fn((_blob: Blob) => "blob:app/1");
+    const revoke = vi.fn((address: string) => void events.push(`revoke ${address}`));
+    URL.createObjectURL = create;
+    URL.revokeObjectURL = revoke;
+    vi.spyOn(HTMLAnchorElement.prototype, "click").mockImplementation(function (this: HTMLAnchorElement) {
+      events.push(`click ${this.getAttribute("href")} ${this.download}`);
+    });
+    const blob = new Blob(["%PDF"], { type: "application/pdf" });
+    saveBlob(blob, "Arbiscan report.pdf");
+    expect(create).toHaveBeenCalledWith(blob);
+    expect(events).toEqual(["click blob:app/1 Arbiscan report.pdf"]);
+    vi.advanceTimersByTime(0);
+    expect(events).toEqual(["click blob:app/1 Arbiscan report.pdf", "revoke blob:app/1"]);
+    expect(document.querySelector("a[download]")).toBeNull();
   });
 });
