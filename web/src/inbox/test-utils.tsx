@@ -99,3 +99,10 @@ export function summary(overrides: Record<string, unknown> = {}) {
     ...overrides,
   };
 }
+
+type LooseNavigate = (options: { to: string; search: unknown }) => Promise<void>;
+
+/** Moves the test router to "/" with the given search. */
+export function goTo(router: { navigate: unknown }, search: unknown): Promise<void> {
+  return (router.navigate as LooseNavigate)({ to: "/", search });
+}

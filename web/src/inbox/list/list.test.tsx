@@ -1,8 +1,8 @@
 import { QueryClientProvider } from "@tanstack/react-query";
-import { act, fireEvent, render, renderHook, screen, waitFor, within } from "@testing-library/react";
+import { act, fireEvent, renderHook, screen, waitFor, within } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { initTexts } from "@/i18n";
-import { fakeApi, newQueryClient, renderAt, summary } from "../test-utils";
+import { fakeApi, goTo, newQueryClient, renderAt, summary } from "../test-utils";
 import { validateInboxSearch } from "../state";
 import { useTicketCounts } from "./queries";
 import { TicketList } from "./ticket-list";
@@ -146,7 +146,7 @@ describe("ticket list", () => {
       await gate;
       return { body: { items: [summary({ subject: "Only mine" })], next_cursor: null } };
     });
-    await act(() => router.navigate({ to: "/$", params: { _splat: "" }, search: { view: "mine" } as never }));
+    await act(() => goTo(router, { view: "mine" }));
     expect(screen.getByText("Everything")).toBeInTheDocument();
     expect(screen.getByText("Mine")).toBeInTheDocument();
     release();

@@ -110,7 +110,7 @@ describe("notifications panel", () => {
   });
 
   it.each([
-    [{ object_type: "mail_account", object_id: "m1" }, "/settings/mailboxes"],
+    [{ object_type: "mail_account", object_id: "m1", read: false }, "/settings/mailboxes"],
     [{ object_type: "webhook", object_id: "w1", read: true }, "/settings/webhooks"],
   ])("goes to the page of %j", async (extra, path) => {
     const server = api(1, [note("n1", extra)]);

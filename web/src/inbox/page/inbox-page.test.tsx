@@ -1,0 +1,148 @@
+import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
+import { announceTicketDeletion } from "@/app-shell/ticket-deleted";
+import { toast } from "@/app-shell/toast";
+import { initTexts } from "@/i18n";
+import { validateInboxSearch, type InboxState } from "../state";
+import { fakeApi, goTo, renderAt, summary } from "../test-utils";
+import { InboxPage } from "./inbox-page";
+
+beforeAll(async () => {
+  await initTexts("en");
+});
+afterEach(() => {
+  vi.unstubAllGlobals();
+  toast.dismiss();
+});
+
+function setWide(wide: boolean) {
+  vi.stubGlobal("matchMedia", (query: string) => ({
+    matches: wide && query.includes("64rem"),
+    media: query,
+    addEventListener: () => {},
+    removeEventListener: () => {},
+  }));
+}
+
+const rows = [summary({ subject: "Alpha" }), summary({ subject: "Beta" }), summary({ subject: "Gamma" })];
+
+function server(accounts: unknown[] = [{ id: "m1", may_reply: true }]) {
+  return fakeApi({
+    "GET /tickets": { body: { items: rows, next_cursor: null } },
+    "GET /tickets/counts": { body: { total: 3, unsorted: 3, groups: [] } },
+    "GET /mail-accounts": { body: { mail_accounts: accounts } },
+    "GET /profiles/mine": { body: {} },
+    "GET /ticket-filters": {
+      body: {
+        filters: [
+          { id: "11111111-1111-4111-8111-111111111111", parent_id: null, position: 0, name: "", builtin: "all", icon: null, conditions: { view: "all" }, group_ids: [], group_policy: "keep", counted: false, highlight_unread: false },
+          { id: "22222222-2222-4222-8222-222222222222", parent_id: null, position: 1, name: "", builtin: "mine", icon: null, conditions: { view: "mine" }, group_ids: [], group_policy: "keep", counted: false, highlight_unread: false },
+        ],
+      },
+    },
+    "GET /ticket-groups": { body: { groups: [] } },
+    "GET /users": { body: { users: [] } },
+  });
+}
+
+function showPage(path: string, role = "admin") {
+  return renderAt((raw) => <Shown raw={raw} role={role} />, { path });
+}
+
+let navigateTo: ((state: InboxState) => void) | undefined;
+function Shown({ raw, role }: { raw: Record<string, unknown>; role: string }) {
+  return <InboxPage state={validateInboxSearch(raw)} me="u1" role={role} onChange={(next) => navigateTo?.(next)} />;
+}
+
+function bindNavigation(router: ReturnType<typeof renderAt>["router"]) {
+  navigateTo = (state) => void goTo(router, state);
+}
+
+describe("inbox page", () => {
+  it("lays out navigation, dividers, actions bar, list and reader in a wide window", async () => {
+    setWide(true);
+    server();
+    const { router } = showPage("/?view=all");
+    bindNavigation(router);
+    expect(await screen.findByText("Alpha")).toBeInTheDocument();
+    expect(document.querySelector("[data-layout=wide]")).not.toBeNull();
+    expect(screen.getByRole("separator", { name: "Resize navigation panel" })).toHaveAttribute("aria-valuenow", "240");
+    expect(screen.getByRole("separator", { name: "Resize the ticket list height" })).toBeInTheDocument();
+    expect(document.querySelector("[data-actions-bar]")).not.toBeNull();
+    expect(await screen.findByRole("button", { name: "Mine" })).toBeInTheDocument();
+  });
+
+  it("shows either the list or the open ticket in a narrow window", async () => {
+    setWide(false);
+    server();
+    const { router } = showPage("/?view=all");
+    bindNavigation(router);
+    fireEvent.click((await screen.findByText("Beta")).closest("[data-ticket-row]")!);
+    await waitFor(() => expect(router.state.location.search).toMatchObject({ ticket: rows[1]!.id }));
+    expect(screen.queryByText("Alpha")).not.toBeInTheDocument();
+    expect(screen.queryByRole("separator")).not.toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "Back" }));
+    await waitFor(() => expect(router.state.location.search).toEqual({ view: "all" }));
+    expect(await screen.findByText("Alpha")).toBeInTheDocument();
+  });
+
+  it.each([
+    ["the next one", 1, 2],
+    ["the one before at the end", 2, 1],
+  ])("moves to %s when a colleague deletes the open ticket, with a notice", async (_, open, next) => {
+    setWide(true);
+    server();
+    const { router, queryClient } = showPage(`/?view=all&ticket=${rows[open]!.id}`);
+    bindNavigation(router);
+    await screen.findByText("Alpha");
+    // The cache drops the ticket before the deletion is announced.
+    act(() => {
+      queryClient.setQueriesData({ queryKey: ["/tickets"] }, (data: unknown) => {
+        const pages = (data as { pages: Array<{ items: Array<{ id: string }> }> }).pages;
+        return { ...(data as object), pages: pages.map((page) => ({ ...page, items: page.items.filter((row) => row.id !== rows[open]!.id) })) };
+      });
+      announceTicketDeletion(rows[open]!.id);
+    });
+    await waitFor(() => expect(router.state.location.search).toEqual({ view: "all", ticket: rows[next]!.id }));
+    expect(toast.snapshot().map((entry) => entry.message)).toEqual(["Ticket deleted"]);
+  });
+
+  it("ignores the deletion of a ticket that is not open", async () => {
+    setWide(true);
+    server();
+    const { router } = showPage(`/?view=all&ticket=${rows[0]!.id}`);
+    bindNavigation(router);
+    await screen.findByText("Alpha");
+    act(() => announceTicketDeletion(rows[2]!.id));
+    expect(router.state.location.search).toEqual({ view: "all", ticket: rows[0]!.id });
+    expect(toast.snapshot()).toEqual([]);
+  });
+
+  it("changes the status without the open ticket and sorts through the search", async () => {
+    setWide(true);
+    server();
+    const { router } = showPage(`/?view=all&ticket=${rows[0]!.id}&q=refund`);
+    bindNavigation(router);
+    await screen.findByText("Alpha");
+    const order = within(screen.getByRole("group", { name: "Result order" }));
+    fireEvent.click(order.getByRole("button", { name: "By sender" }));
+    await waitFor(() => expect(router.state.location.search).toEqual({ view: "all", q: "refund", order: "sender" }));
+  });
+
+  it("shows the getting-started screen to mailbox editors of a company without mailboxes", async () => {
+    setWide(true);
+    server([]);
+    showPage("/?view=all");
+    expect(await screen.findByRole("heading", { name: "Welcome to Brindlecast" })).toBeInTheDocument();
+    expect(screen.getByRole("link", { name: "Connect mailbox" })).toHaveAttribute("href", "/settings/mailboxes/new");
+    expect(screen.getByRole("link", { name: "Invite" })).toHaveAttribute("href", "/settings/people");
+    expect(screen.getByRole("link", { name: "Set up signature" })).toHaveAttribute("href", "/settings/signatures");
+  });
+
+  it("keeps the inbox for people who cannot edit mailboxes", async () => {
+    setWide(true);
+    server([]);
+    showPage("/?view=all", "auditor");
+    expect(await screen.findByText("Alpha")).toBeInTheDocument();
+    expect(screen.queryByRole("heading", { name: "Welcome to Brindlecast" })).not.toBeInTheDocument();
+  });
+});
