@@ -5,6 +5,7 @@ import { describe } from "vitest";
 import { SEED_PASSWORD, SEED_TOTP_CODE, SEED_USERS } from "../fake-server/src/seed.js";
 import { expect, openApp, requests, screenBuilt, signIn, test } from "./fixtures.js";
 import type { Page } from "playwright-core";
+import { webBuildHas } from "../lib/paths.js";
 
 async function fillSignIn(page: Page, email: string, password: string): Promise<void> {
   await page.getByLabel("Email").fill(email);
@@ -16,7 +17,11 @@ function userMenu(page: Page) {
   return page.getByRole("button", { name: /^User menu for / });
 }
 
-describe.skipIf(!screenBuilt("/login"))("the sign-in page", () => {
+// The routes exist as stand-ins before their screens: a screen's own text says it is built.
+const signInBuilt = screenBuilt("/login") && webBuildHas("Incorrect email or password.");
+const consentBuilt = screenBuilt("/oauth/consent") && webBuildHas("Sign in to Brindlecast Desktop");
+
+describe.skipIf(!signInBuilt)("the sign-in page", () => {
   test("sends a person who is not signed in there, and back to the page asked for afterwards", async ({ page, fake }) => {
     await openApp(page, "/account");
     await page.waitForURL((url) => url.pathname === "/login");
@@ -96,7 +101,7 @@ async function catchCallback(page: Page): Promise<() => URL | null> {
   return () => caught;
 }
 
-describe.skipIf(!screenBuilt("/oauth/consent"))("the consent page", () => {
+describe.skipIf(!consentBuilt)("the consent page", () => {
   test("lets the desktop app in with Allow: the browser goes to its listener with a one-time code", async ({ page, fake }) => {
     const caught = await catchCallback(page);
     await signIn(page, fake, SEED_USERS.agent);

@@ -22,6 +22,7 @@ const USER = SEED_USERS.agent;
 const signInScreen = webBuildHasRoute("/login") && webBuildHas("Sign in with browser");
 const consentScreen = webBuildHasRoute("/oauth/consent") && webBuildHas("Allow");
 const appFrame = webBuildHas("User menu for {name}");
+const inbox = webBuildHas("Groups and saved searches");
 
 let fake: RunningFakeServer;
 let desktop: DesktopEnvironment;
@@ -179,6 +180,18 @@ describe.sequential("the desktop program signs in to the fake server", () => {
       ),
     );
     expect(menu).toBe(`User menu for ${person.name}`);
+    if (!inbox) {
+      console.info("desktop suite: no inbox screen in the web build; its ticket list is not looked for");
+      return;
+    }
+    // The ticket list, fetched through api_request with the program's token.
+    const rows = await until("the ticket list's rows", () =>
+      program.run<number>(`arguments[arguments.length - 1](document.querySelectorAll('[role="list"] [role="listitem"]').length)`),
+    );
+    expect(rows).toBeGreaterThan(0);
+    const lists = fake.state.log.filter((r) => r.method === "GET" && r.path === "/api/v1/tickets");
+    expect(lists.length).toBeGreaterThan(0);
+    expect(lists.every((r) => r.auth === "bearer" && r.status === 200)).toBe(true);
   });
 
   test("every API call of the program carries the bearer token", async () => {
