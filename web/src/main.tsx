@@ -7,10 +7,11 @@ import { checkLocalSchema } from "./start/local-schema";
 import { installBeforeUpdateHook, restoreUpdateHandoff } from "./start/handoff";
 import { clearRecentSearches } from "./start/recent-searches";
 import { startApplication } from "./start/start";
-import { isDesktopMainWindow } from "./start/window";
+import { isDesktopMainWindow, settleStartAddress } from "./start/window";
 import "./styles.css";
 
 checkLocalSchema(clearRecentSearches);
+settleStartAddress();
 
 // Before the router exists, so that a restored address is the one it starts from.
 if (isDesktopMainWindow) {

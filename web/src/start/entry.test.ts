@@ -72,6 +72,18 @@ describe("entry module", () => {
     expect(localStorage.getItem("corvane.search.recent.u1")).toBeNull();
   });
 
+  it.each([
+    { name: "the desktop main window", desktop: true, handoff: "/settings/people", start: "/settings/people" },
+    { name: "the desktop main window without a hand-off", desktop: true, handoff: undefined, start: "/?lang=de#top" },
+    { name: "a browser tab", desktop: false, handoff: "/settings/people", start: "/?lang=de#top" },
+  ])("opened at the start page's file address, $name starts at the application's root", async ({ desktop, handoff, start }) => {
+    if (handoff !== undefined) leaveHandoff(handoff);
+    const length = window.history.length;
+    await load({ desktop, address: "/index.html?lang=de#top" });
+    expect(started.addressAtStart).toEqual([start]);
+    expect(window.history.length).toBe(length);
+  });
+
   it("starts with a damaged hand-off all the same", async () => {
     localStorage.setItem("corvane.update.handoff", "{not json");
     await load({ desktop: true, address: "/" });
