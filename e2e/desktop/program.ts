@@ -2,7 +2,9 @@
 // private desktop, one session whose browser is the program (automation on), and small helpers
 // that run script in the main window's page and call the shell's commands through its bridge.
 import WebDriver, { type Client } from "webdriver";
-import { freePort, start, stop, until, type Started } from "../lib/processes.js";
+import { readFileSync } from "node:fs";
+import { basename } from "node:path";
+import { freePort, start, stop, tree, until, type Started } from "../lib/processes.js";
 import type { DesktopEnvironment } from "./environment.js";
 
 /** How the page saw one call of a shell command: resolved with a value, or rejected with a reason. */
@@ -78,8 +80,29 @@ export async function startProgram(desktop: DesktopEnvironment, binary: string, 
   }
   await client.setTimeouts(undefined, undefined, 20_000);
 
-  const run = async <T>(script: string, ...args: unknown[]): Promise<T> =>
-    (await client.executeAsyncScript(script, args as (string | number | boolean | object | null)[])) as T;
+  const programRuns = () =>
+    tree(driver.pid).some((pid) => {
+      try {
+        return readFileSync(`/proc/${pid}/comm`, "utf8").trim() === basename(binary).slice(0, 15);
+      } catch {
+        return false;
+      }
+    });
+
+  let ended: Error | null = null;
+  const run = async <T>(script: string, ...args: unknown[]): Promise<T> => {
+    if (ended) throw ended;
+    try {
+      return (await client.executeAsyncScript(script, args as (string | number | boolean | object | null)[])) as T;
+    } catch (e) {
+      // A program that ended under the driver leaves only a vague WebDriver error: say so, with its last words.
+      if (!programRuns()) {
+        ended = new Error(`the program has ended (${(e as Error).message}); its output:\n${driver.output().slice(-2000)}`);
+        throw ended;
+      }
+      throw e;
+    }
+  };
 
   const answers: Program["answers"] = [];
   const call = async (command: string, args: Record<string, unknown> = {}): Promise<CallOutcome> => {
@@ -106,7 +129,10 @@ export async function startProgram(desktop: DesktopEnvironment, binary: string, 
     untilShowing(
       `the page at ${path}`,
       async () => {
-        const href = await location().catch(() => "");
+        const href = await location().catch((e: Error) => {
+          if (ended) throw e;
+          return "";
+        });
         if (!href) return null;
         const rendered = await run<boolean>(
           `arguments[arguments.length - 1](document.readyState === "complete" &&
@@ -122,6 +148,7 @@ export async function startProgram(desktop: DesktopEnvironment, binary: string, 
     try {
       return await until(what, check, ms);
     } catch (e) {
+      if (ended) throw ended;
       const seen = await run<string>(
         `arguments[arguments.length - 1](location.href + " showing: " + (document.body ? document.body.innerText.slice(0, 400) : "nothing"))`,
       ).catch((err: Error) => `no answer from the page (${err.message})`);
