@@ -15,13 +15,11 @@ namespace corvane::shell {
 
 namespace {
 
-// Body of the context thread: the generated context, or a fatal failure.
+// Body of the context thread: the generated context, or a fatal failure
+// (which the thread reports in its one line).
 bool context_thread_main(std::optional<Context>& out) {
     auto context = build_context();
-    if (!context) {
-        std::fprintf(stderr, "the application context could not be built: %s\n", context.error().message.c_str());
-        return false;
-    }
+    if (!context) return false;
     out = std::move(*context);
     return true;
 }

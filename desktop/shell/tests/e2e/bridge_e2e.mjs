@@ -297,7 +297,17 @@ async function checkPolicy() {
       .map((d) => d.trim().split(/\s+/))
       .map(([name, ...sources]) => [name, sources.join(" ")]),
   );
-  check("start page policy: script-src", directives["script-src"], "'self'");
+  // The shell adds a fresh nonce for its own script and style to each page.
+  const nonce = /^'nonce-[0-9a-f]{32}'$/;
+  const [scriptSelf, scriptNonce, ...scriptRest] = String(directives["script-src"]).split(" ");
+  check("start page policy: script-src", { self: scriptSelf, nonce: nonce.test(scriptNonce), rest: scriptRest }, {
+    self: "'self'", nonce: true, rest: [],
+  });
+  const [styleSelf, styleNonce] = String(directives["style-src"]).split(" ");
+  check("start page policy: style-src", { self: styleSelf, nonce: nonce.test(styleNonce) }, { self: "'self'", nonce: true });
+  const again = await run(`const done = arguments[arguments.length - 1];
+    fetch("/settings/people").then((r) => done(r.headers.get("content-security-policy")), (e) => done("fetch: " + e));`);
+  check("each page gets fresh nonces", again !== header && String(again).startsWith("base-uri 'none'"), true);
   check("start page policy: default-src", directives["default-src"], "'self'");
   check("start page policy: object-src", directives["object-src"], "'none'");
 

@@ -176,7 +176,6 @@ public:
           state_(builder_.shared_state()),
           context_(std::move(context)),
           updater_(std::move(updater)),
-          csp_(context_.csp_header()),
           token_(random_token()),
           automation_(automation_requested()) {}
 
@@ -233,7 +232,6 @@ private:
     std::shared_ptr<StateRegistry> state_;
     Context context_;
     std::optional<UpdaterConfig> updater_;
-    std::string csp_;
     std::string token_;
     bool automation_;
     std::thread::id main_thread_;
@@ -649,7 +647,12 @@ void GtkApp::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
     if (!asset.content_type.empty()) webkit_uri_scheme_response_set_content_type(response, asset.content_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     if (!asset.content_type.empty()) soup_message_headers_append(headers, "Content-Type", asset.content_type.c_str());
-    if (asset.page) soup_message_headers_append(headers, "Content-Security-Policy", app->csp_.c_str());
+    if (asset.page) {
+        // Fresh nonces for every page; the shell's own script is a user
+        // script, which the policy does not govern, so nothing else uses them.
+        std::string policy = app->context_.csp_header(CspNonces{random_token(), random_token()});
+        soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+    }
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
