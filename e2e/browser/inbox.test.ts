@@ -1,0 +1,133 @@
+// The inbox in Chromium against the fake server: paging, the placeholder list while another loads,
+// the two layouts, a colleague's change and deletion arriving through the change feed, the bell.
+import type { Page } from "playwright-core";
+import { describe } from "vitest";
+import { SEED_USERS } from "../fake-server/src/seed.js";
+import { selectTickets } from "../fake-server/src/routes/main.js";
+import { expect, openApp, requests, screenBuilt, signIn, test } from "./fixtures.js";
+
+const rows = (page: Page) => page.locator("[data-ticket-row]");
+
+async function openInbox(page: Page, search: string): Promise<void> {
+  await openApp(page, `/?${search}`);
+  await rows(page).first().waitFor({ timeout: 15_000 });
+}
+
+describe.skipIf(!screenBuilt("/"))("inbox", () => {
+  test("loads the next page near the end of the list and stops after the last", async ({ page, fake, control }) => {
+    fake.state.reset({ tickets: 130 });
+    await signIn(page, fake, SEED_USERS.admin);
+    const admin = fake.state.person(SEED_USERS.admin)!;
+    const expected = selectTickets(fake.state, new URLSearchParams({ view: "all", status: "any" }), admin);
+    expect(typeof expected === "string" ? 0 : expected.length).toBeGreaterThan(100);
+    const total = (expected as unknown[]).length;
+
+    await openInbox(page, "view=all&status=any");
+    await expect.poll(() => rows(page).count()).toBe(50);
+    for (let round = 0; round < 6 && (await rows(page).count()) < total; round += 1) {
+      const before = await rows(page).count();
+      await page.locator("[data-list-scroll]").evaluate((area) => area.scrollTo({ top: area.scrollHeight }));
+      await expect.poll(() => rows(page).count(), { timeout: 10_000 }).toBeGreaterThan(before);
+    }
+    expect(await rows(page).count()).toBe(total);
+    await page.locator("[data-list-scroll]").evaluate((area) => area.scrollTo({ top: area.scrollHeight }));
+    await page.waitForTimeout(500);
+    const lists = (await requests(control, "/api/v1/tickets")).filter((r) => r.path === "/api/v1/tickets");
+    const cursors = new Set(lists.map((r) => new URLSearchParams(r.query).get("cursor")));
+    expect(cursors.size).toBe(Math.ceil(total / 50));
+    for (const r of lists) expect(new URLSearchParams(r.query).get("limit")).toBe("50");
+  });
+
+  test("keeps the old list on screen while a new one loads", async ({ page, fake }) => {
+    await signIn(page, fake, SEED_USERS.admin);
+    await openInbox(page, "view=all");
+    const firstBefore = await rows(page).first().getAttribute("data-ticket-row");
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    await page.route(/\/api\/v1\/tickets\?.*view=unassigned/, async (route) => {
+      await held;
+      await route.continue();
+    });
+    await page.getByRole("navigation", { name: "Ticket lists" }).getByRole("button", { name: "Unassigned", exact: true }).click();
+    await expect.poll(() => page.url()).toContain("view=unassigned");
+    expect(await rows(page).first().getAttribute("data-ticket-row")).toBe(firstBefore);
+    await expect(page.getByRole("heading", { name: "Unassigned", level: 2 }).isVisible()).resolves.toBe(true);
+    release();
+    await expect.poll(async () => page.locator("[data-list-scroll]").getAttribute("aria-busy")).toBe("false");
+    const admin = fake.state.person(SEED_USERS.admin)!;
+    const unassigned = selectTickets(fake.state, new URLSearchParams({ view: "unassigned", status: "any" }), admin) as Array<{ id: string }>;
+    const shown = await rows(page).evaluateAll((nodes) => nodes.map((node) => node.getAttribute("data-ticket-row")));
+    const ids = new Set(unassigned.map((t) => t.id));
+    expect(shown.length).toBe(Math.min(50, unassigned.length));
+    expect(shown.every((id) => ids.has(id!))).toBe(true);
+    expect(shown).not.toContain(firstBefore);
+  });
+
+  test("arranges three panes in a wide window and one column in a narrow one", async ({ page, fake }) => {
+    await signIn(page, fake, SEED_USERS.admin);
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await openInbox(page, "view=all");
+    expect(await page.locator("[data-layout=wide]").count()).toBe(1);
+    const divider = page.getByRole("separator", { name: "Resize navigation panel" });
+    expect(await divider.getAttribute("aria-valuenow")).toBe("240");
+    await divider.focus();
+    await page.keyboard.press("Shift+ArrowRight");
+    expect(await divider.getAttribute("aria-valuenow")).toBe("288");
+    await expect.poll(() => page.evaluate(() => localStorage.getItem("corvane.inbox.navigation-width"))).toBe("288");
+    await page.keyboard.press("0");
+    expect(await divider.getAttribute("aria-valuenow")).toBe("240");
+    // The wide list shows its column headings.
+    expect(await page.getByText("Attachment size").isVisible()).toBe(true);
+
+    await page.setViewportSize({ width: 600, height: 800 });
+    await expect.poll(() => page.locator("[data-layout=narrow]").count()).toBe(1);
+    expect(await page.getByRole("separator").count()).toBe(0);
+    await rows(page).first().click();
+    await expect.poll(() => page.url()).toContain("ticket=");
+    expect(await rows(page).count()).toBe(0);
+    await page.getByRole("button", { name: "Back" }).click();
+    await rows(page).first().waitFor();
+  });
+
+  test("a colleague's change reaches the list through the change feed", async ({ page, fake, control }) => {
+    await signIn(page, fake, SEED_USERS.admin);
+    await openInbox(page, "view=all");
+    const id = (await rows(page).nth(2).getAttribute("data-ticket-row"))!;
+    const answer = await control.post("/__test/colleague", { as: SEED_USERS.agent2, action: "change", ticket_id: id, fields: { subject: "Changed by a colleague" } });
+    expect(answer.status).toBe(200);
+    await expect.poll(() => page.locator(`[data-ticket-row="${id}"]`).textContent(), { timeout: 20_000 }).toContain("Changed by a colleague");
+  });
+
+  test("deleting the open ticket moves to the next one with a notice", async ({ page, fake, control }) => {
+    await signIn(page, fake, SEED_USERS.admin);
+    await openInbox(page, "view=all");
+    const ids = await rows(page).evaluateAll((nodes) => nodes.slice(0, 3).map((node) => node.getAttribute("data-ticket-row")!));
+    await rows(page).nth(1).click();
+    await expect.poll(() => new URL(page.url()).searchParams.get("ticket")).toBe(ids[1]);
+    await control.post("/__test/colleague", { as: SEED_USERS.agent2, action: "delete", ticket_id: ids[1] });
+    await expect.poll(() => new URL(page.url()).searchParams.get("ticket"), { timeout: 20_000 }).toBe(ids[2]);
+    await page.getByText("Ticket deleted").waitFor();
+    expect(await page.locator(`[data-ticket-row="${ids[1]}"]`).count()).toBe(0);
+  });
+
+  test("the bell counts unread notifications and its panel opens a notification's ticket", async ({ page, fake, control }) => {
+    await signIn(page, fake, SEED_USERS.admin);
+    await openInbox(page, "view=all");
+    const admin = fake.state.person(SEED_USERS.admin)!;
+    const unread = fake.state.data.notifications.filter((n) => n.user_id === admin.id && !n.read);
+    const bell = page.getByRole("button", { name: `Notifications: ${unread.length}` });
+    await bell.waitFor();
+    await bell.click();
+    const panel = page.getByRole("dialog", { name: "Notifications" });
+    await panel.waitFor();
+    const ticket = fake.state.data.tickets.find((t) => t.trash === null)!;
+    await control.post("/__test/colleague", { as: SEED_USERS.agent2, action: "notify", user: SEED_USERS.admin, type: "webhook_disabled", ticket_id: ticket.id });
+    // The change feed brings the new notification to the bell and into the open panel.
+    await page.getByRole("button", { name: `Notifications: ${unread.length + 1}` }).waitFor({ timeout: 20_000 });
+    await panel.getByRole("button", { name: `1 disabled webhook · №${ticket.number}` }).click();
+    await expect.poll(() => new URL(page.url()).searchParams.get("ticket")).toBe(ticket.id);
+    expect(await panel.count()).toBe(0);
+    const marks = (await requests(control, "/api/v1/notifications/read")).filter((r) => r.method === "POST");
+    expect(marks.length).toBeGreaterThan(0);
+  });
+});
