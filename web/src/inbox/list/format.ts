@@ -131,3 +131,20 @@ export function monthHeadings(updatedAt: ReadonlyArray<string | null | undefined
   });
   return headings;
 }
+
+const sizeUnits = ["B", "KB", "MB", "GB"] as const;
+const russianSizeUnits = ["Б", "КБ", "МБ", "ГБ"] as const;
+
+/** A byte count as the kit writes it (binary units up to GB), from cached number formats. */
+export function formatBytes(bytes: number, language: string): string {
+  let value = bytes;
+  let unit = 0;
+  while (Math.abs(value) >= 1024 && unit < sizeUnits.length - 1) {
+    value /= 1024;
+    unit += 1;
+  }
+  const digits = unit === 0 || Math.abs(value) >= 10 ? 0 : 1;
+  const number = cached(`size:${digits}:${language}`, () => new Intl.NumberFormat(language, { maximumFractionDigits: digits }));
+  const names = language.toLowerCase().startsWith("ru") ? russianSizeUnits : sizeUnits;
+  return `${number.format(value)} ${names[unit]}`;
+}

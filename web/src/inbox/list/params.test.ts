@@ -1,6 +1,7 @@
 import i18next, { type TFunction } from "i18next";
 import { initTexts } from "@/i18n";
-import { formatHoursMinutes, formatSlaDuration, monthHeadings } from "./format";
+import { formatFileSize } from "@/ui";
+import { formatBytes, formatHoursMinutes, formatMonthHeading, formatRelative, formatSlaDuration, monthHeadings } from "./format";
 import { listTitle, offeredOrders, purgeDays, slaOf, statusMode, statusOptions, ticketListParams, ticketState } from "./params";
 
 let t: TFunction;
@@ -151,5 +152,32 @@ describe("month headings", () => {
   it("go to the first row with a date, in local time", () => {
     // 23:30 UTC on the last of February is already March in Berlin.
     expect([...monthHeadings([null, "2024-02-29T23:30:00Z", "2024-03-01T08:00:00Z"], "updated").keys()]).toEqual([1]);
+  });
+});
+
+describe("cached formats", () => {
+  it.each([0, 512, 1024, 1536, 10 * 1024, 5.25 * 1024 * 1024, 3 * 1024 ** 3, 5000 * 1024 ** 3])("write %s bytes as the kit does", (bytes) => {
+    for (const language of ["en", "ru", "de"]) expect(formatBytes(bytes, language)).toBe(formatFileSize(bytes, language));
+  });
+
+  it("write month headings with a capital letter", () => {
+    expect(formatMonthHeading(Date.parse("2024-03-05T10:00:00Z"), "ru")).toBe("Март 2024");
+    expect(formatMonthHeading(Date.parse("2024-03-05T10:00:00Z"), "de")).toBe("März 2024");
+  });
+
+  it.each([
+    [30_000, "now"],
+    [5 * 60_000, "5 minutes ago"],
+    [3 * 3_600_000, "3 hours ago"],
+  ])("write %s ms ago as %s", (ago, text) => {
+    const now = Date.parse("2024-03-10T12:00:00Z");
+    expect(formatRelative(now - ago, "en", now)).toBe(text);
+  });
+
+  it("write yesterday as a word and older days as dates", () => {
+    const now = new Date(2024, 2, 10, 12).getTime();
+    expect(formatRelative(new Date(2024, 2, 9, 8).getTime(), "en", now)).toBe("Yesterday");
+    expect(formatRelative(new Date(2024, 2, 3, 8).getTime(), "de", now)).toBe("03.03.");
+    expect(formatRelative(new Date(2023, 11, 3, 8).getTime(), "de", now)).toBe("03.12.2023");
   });
 });

@@ -4,9 +4,9 @@ import { Check, Clock, Dot, Mail, MailOpen, Paperclip } from "lucide-react";
 import { memo, type KeyboardEvent, type MouseEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { initialsOf } from "@/app-shell/users";
-import { cn, formatFileSize } from "@/ui";
+import { cn } from "@/ui";
 import { ImportedBadge, NewsletterBadge, PriorityMark, SlaBadge, StatusChip } from "./badges";
-import { formatFullDate, formatLocalDateTime, formatMediumDateTime, formatRelative } from "./format";
+import { formatBytes, formatFullDate, formatLocalDateTime, formatMediumDateTime, formatRelative } from "./format";
 import { purgeDays, ticketState, type TicketState } from "./params";
 import type { TicketSummary } from "./queries";
 
@@ -68,7 +68,7 @@ function RowView({ ticket, groupName, assigneeName, deletedByName, readers, curr
   const updated = ticket.updated_at ? Date.parse(ticket.updated_at) : NaN;
   const viewed = readers !== undefined && readers.length > 0;
   const shownAssignee = ticket.assignee_id ? (assigneeName ?? t("ticket.assignee.other")) : null;
-  const sizeText = ticket.attachments_bytes > 0 ? formatFileSize(ticket.attachments_bytes, language) : "";
+  const sizeText = ticket.attachments_bytes > 0 ? formatBytes(ticket.attachments_bytes, language) : "";
   const badgeText = "@max-[16rem]/subject:sr-only";
 
   const press = (event: MouseEvent | KeyboardEvent) => {
