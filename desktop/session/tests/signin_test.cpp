@@ -235,13 +235,16 @@ TEST_F(SignIn, DeadlineAlsoEndsAConnectionBeingServed) {
     // than the deadline: the deadline still ends the sign-in.
     start(std::chrono::seconds(30), {.sign_in_deadline = std::chrono::milliseconds(300),
                                      .connection_limit = std::chrono::seconds(30)});
-    auto spare = std::make_shared<std::optional<tcp::socket>>();
-    auto io = std::make_shared<boost::asio::io_context>();
-    auto pending = start_sign_in(server->base_url(), [spare, io](const std::string& consent, Browser&) {
+    struct Spare {
+        boost::asio::io_context io;
+        std::optional<tcp::socket> socket;  // goes before its io_context
+    };
+    auto spare = std::make_shared<Spare>();
+    auto pending = start_sign_in(server->base_url(), [spare](const std::string& consent, Browser&) {
         std::string port = query_of(consent)["redirect_uri"].substr(std::string("http://127.0.0.1:").size());
-        spare->emplace(*io);
-        (*spare)->connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(),
-                                        static_cast<unsigned short>(std::stoi(port.substr(0, port.find('/'))))));
+        spare->socket.emplace(spare->io);
+        spare->socket->connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(),
+                                             static_cast<unsigned short>(std::stoi(port.substr(0, port.find('/'))))));
     });
     auto done = finished(pending);
     ASSERT_FALSE(done.ok());
