@@ -1,0 +1,380 @@
+// The application frame in Chromium against the fake server: the way to the sign-in page and back,
+// the sections each role sees, the settings pages a person may not open, the toasts' Ctrl+Z, the
+// sign-out and its notice, and which root components the desktop program's two windows mount.
+//
+// The desktop cases run the web build in Chromium with a stand-in of the window shell's bridge
+// (`__CORVANE_SHELL__`, put on the page before its scripts as the shell does): it records every
+// command, answers the update and download commands, and carries `api_request` to the fake server
+// with a desktop sign-in's bearer token, as the program's session would.
+import type { Page } from "playwright-core";
+import { describe } from "vitest";
+import { desktopSignIn } from "../fake-server/src/client.js";
+import { SEED_PASSWORD, SEED_USERS } from "../fake-server/src/seed.js";
+import type { RunningFakeServer } from "../fake-server/src/serve.js";
+import authTexts from "../../web/src/i18n/texts/auth";
+import downloadTexts from "../../web/src/i18n/texts/download";
+import navTexts from "../../web/src/i18n/texts/nav";
+import settingsTexts from "../../web/src/i18n/texts/settings";
+import toastTexts from "../../web/src/i18n/texts/toast";
+import updaterTexts from "../../web/src/i18n/texts/updater";
+import { webBuildHas } from "../lib/paths.js";
+import { expect, openApp, requests, screenBuilt, signIn, test } from "./fixtures.js";
+
+const nav = navTexts.texts.en;
+const auth = authTexts.texts.en;
+
+function userMenu(page: Page) {
+  return page.getByRole("button", { name: /^User menu for / });
+}
+
+function sections(page: Page) {
+  return page.getByRole("navigation", { name: nav.label! });
+}
+
+/** The section links as [label, path, current]. */
+async function sectionLinks(page: Page): Promise<[string, string, boolean][]> {
+  return sections(page)
+    .getByRole("link")
+    .evaluateAll((links) =>
+      links.map((a) => [
+        (a.textContent ?? "").trim(),
+        new URL((a as HTMLAnchorElement).href).pathname,
+        a.getAttribute("aria-current") === "page",
+      ]),
+    ) as Promise<[string, string, boolean][]>;
+}
+
+async function fillSignIn(page: Page, email: string): Promise<void> {
+  await page.getByLabel(auth["signIn.email"]!).fill(email);
+  await page.getByLabel(auth["signIn.password"]!, { exact: true }).fill(SEED_PASSWORD);
+  await page.getByRole("button", { name: auth["signIn.submit"]!, exact: true }).click();
+}
+
+// The routes exist as stand-ins before their screens; a screen's own text says it is built.
+const shellBuilt = screenBuilt("/contacts") && webBuildHas(nav.userMenu!.split(" {")[0]!);
+const signInBuilt = screenBuilt("/login") && webBuildHas(auth["signIn.signedOut"]!);
+const inboxBuilt = screenBuilt("/") && webBuildHas("data-ticket-row");
+
+describe.skipIf(!shellBuilt || !signInBuilt)("the way to the sign-in page and back", () => {
+  test.for([
+    ["a settings page", "/settings/people", SEED_USERS.admin],
+    ["an inbox list", "/?view=mine&status=open", SEED_USERS.agent],
+  ])("a signed-out deep link to %s leads to the sign-in page and back there", async ([, address, email], { page }) => {
+    await openApp(page, address!);
+    await page.waitForURL((url) => url.pathname === "/login", { timeout: 15_000 });
+    const redirect = new URL(page.url()).searchParams.get("redirect")!;
+    const asked = new URL(address!, "http://x");
+    const kept = new URL(redirect, "http://x");
+    expect(kept.pathname).toBe(asked.pathname);
+    for (const [name, value] of asked.searchParams) expect(kept.searchParams.get(name)).toBe(value);
+    await fillSignIn(page, email!);
+    await page.waitForURL((url) => url.pathname === asked.pathname, { timeout: 15_000 });
+    const landed = new URL(page.url());
+    for (const [name, value] of asked.searchParams) expect(landed.searchParams.get(name)).toBe(value);
+    await userMenu(page).waitFor();
+  });
+});
+
+describe.skipIf(!shellBuilt)("the navigation per role", () => {
+  const label = (key: keyof typeof nav) => nav[key]!;
+  // Admin: every right, and AI with Arbiscan on in the seed. Mira holds the support profile
+  // (templates.edit is its first settings right with scope all). Aaron has no profile: users.edit
+  // and filters.edit only with scope own, so no settings page.
+  test.for([
+    ["admin", SEED_USERS.admin, ["Arbiscan", "/legal-check"], "/settings/mailboxes"],
+    ["agent without a profile", SEED_USERS.agent, null, null],
+    ["agent with a profile", SEED_USERS.agent2, null, "/settings/templates"],
+    ["team lead", SEED_USERS.teamLead, null, "/settings/newsletters"],
+    ["auditor", SEED_USERS.auditor, null, "/settings/archive"],
+  ] as const)("%s", async ([, email, arbiscan, settings], { page, fake }) => {
+    await signIn(page, fake, email);
+    await openApp(page, "/contacts");
+    const expected: [string, string, boolean][] = [
+      [label("tickets"), "/", false],
+      [label("contacts"), "/contacts", true],
+      [label("workspace"), "/workspace", false],
+    ];
+    if (arbiscan) expected.push([arbiscan[0], arbiscan[1], false]);
+    if (settings) expected.push([label("settings"), settings, false]);
+    // The rights and the AI status arrive after the first paint; the list settles on them.
+    await expect.poll(() => sectionLinks(page), { timeout: 15_000 }).toEqual(expected);
+    const person = fake.state.person(email)!;
+    await expect(userMenu(page).getAttribute("aria-label")).resolves.toBe(nav.userMenu!.replace("{name}", person.name));
+    if (settings) {
+      await sections(page).getByRole("link", { name: label("settings") }).click();
+      await page.waitForURL((url) => url.pathname === settings);
+      await expect.poll(() => sectionLinks(page).then((links) => links.filter((l) => l[2]).map((l) => l[0]))).toEqual([label("settings")]);
+    }
+  });
+
+  // Skipped while the inbox screen is not in the web build.
+  test.skipIf(!inboxBuilt)("the logo leads to all tickets, and Tickets is current only on the inbox", async ({ page, fake }) => {
+    await signIn(page, fake, SEED_USERS.admin);
+    await openApp(page, "/workspace");
+    await page.getByRole("link", { name: "Brindlecast", exact: true }).click();
+    await page.waitForURL((url) => url.pathname === "/" && url.searchParams.get("view") === "all");
+    await expect.poll(async () => (await sectionLinks(page)).filter((l) => l[2]).map((l) => l[0])).toEqual([label("tickets")]);
+  });
+});
+
+describe.skipIf(!shellBuilt)('the "not granted" alert', () => {
+  const notGranted = settingsTexts.texts.en.notGranted!;
+
+  test("a settings page outside the person's rights shows the alert beside the pages they may open", async ({ page, fake }) => {
+    // Mira's profile grants users.edit only for her own record: People is not hers to open.
+    await signIn(page, fake, SEED_USERS.agent2);
+    await openApp(page, "/settings/people");
+    await page.getByText(notGranted).waitFor({ timeout: 15_000 });
+    const settingsNav = page.getByRole("navigation", { name: nav.settings! });
+    await expect.poll(() => settingsNav.getByRole("link").allTextContents()).toEqual(["Email templates"]);
+    expect(await page.getByRole("heading", { name: "People" }).count()).toBe(0);
+    await settingsNav.getByRole("link", { name: "Email templates" }).click();
+    await page.getByRole("heading", { name: "Email templates" }).waitFor();
+    expect(await page.getByText(notGranted).count()).toBe(0);
+  });
+
+  test("a person who may open no settings page sees only the alert", async ({ page, fake }) => {
+    await signIn(page, fake, SEED_USERS.agent);
+    await openApp(page, "/settings/company");
+    await page.getByText(notGranted).waitFor({ timeout: 15_000 });
+    expect(await page.getByRole("navigation", { name: nav.settings! }).count()).toBe(0);
+    expect(await page.getByRole("heading", { name: "Company" }).count()).toBe(0);
+  });
+
+  test("an administrator whose profile carries a rights list is held to it", async ({ page, fake }) => {
+    const profile = { id: crypto.randomUUID(), name: "Mail only", rights: [{ right: "mailboxes.edit", scope: "all" as const }], version: 1 };
+    fake.state.data.profiles.push(profile);
+    fake.state.person(SEED_USERS.admin)!.profile_id = profile.id;
+    await signIn(page, fake, SEED_USERS.admin);
+    await openApp(page, "/settings/company");
+    await page.getByText(notGranted).waitFor({ timeout: 15_000 });
+    await expect.poll(() => page.getByRole("navigation", { name: nav.settings! }).getByRole("link").allTextContents()).toEqual(["Mailboxes"]);
+  });
+});
+
+describe.skipIf(!shellBuilt || !signInBuilt)("signing out in a browser", () => {
+  test("leads to the sign-in page with the signed-out notice, and leaves no draft or recent search behind", async ({ page, fake, control }) => {
+    await signIn(page, fake, SEED_USERS.agent);
+    await openApp(page, "/contacts");
+    const me = fake.state.person(SEED_USERS.agent)!;
+    await page.evaluate((id) => {
+      sessionStorage.setItem("corvane.draft.0b6c3c1e-0000-4000-8000-000000000001", JSON.stringify({ text: "Dear customer" }));
+      localStorage.setItem(`corvane.search.recent.${id}`, JSON.stringify(["refund"]));
+      localStorage.setItem("corvane.update.handoff", JSON.stringify({ at: Date.now(), path: "/contacts", drafts: {} }));
+    }, me.id);
+    await userMenu(page).click();
+    await page.getByRole("menuitem", { name: "Sign out" }).click();
+    await page.waitForURL((url) => url.pathname === "/login");
+    await page.getByText(auth["signIn.signedOut"]!).waitFor();
+    const left = await page.evaluate((id) => ({
+      drafts: Object.keys(sessionStorage).filter((k) => k.startsWith("corvane.draft.")),
+      recent: localStorage.getItem(`corvane.search.recent.${id}`),
+      handoff: localStorage.getItem("corvane.update.handoff"),
+    }), me.id);
+    expect(left).toEqual({ drafts: [], recent: null, handoff: null });
+    const logout = (await requests(control, "/api/v1/auth/logout")).at(-1);
+    expect(logout).toMatchObject({ method: "POST", status: 204 });
+    // The notice is shown once: a reload of the sign-in page does not show it again.
+    await page.reload();
+    await page.getByRole("button", { name: auth["signIn.submit"]!, exact: true }).waitFor();
+    expect(await page.getByText(auth["signIn.signedOut"]!).count()).toBe(0);
+  });
+
+  test("finishes even when the server fails the sign-out", async ({ page, fake, control }) => {
+    await signIn(page, fake, SEED_USERS.agent);
+    await openApp(page, "/contacts");
+    await control.post("/__test/answers", { method: "POST", path: "/api/v1/auth/logout", status: 500, body: { code: "internal", title: "Internal" } });
+    await userMenu(page).click();
+    await page.getByRole("menuitem", { name: "Sign out" }).click();
+    await page.waitForURL((url) => url.pathname === "/login");
+    await page.getByText(auth["signIn.signedOut"]!).waitFor();
+  });
+});
+
+// --- the desktop program's windows, with a stand-in of the shell's bridge -------------------------
+
+interface ShellCall {
+  command: string;
+  args: Record<string, unknown>;
+}
+
+/**
+ * Puts a stand-in of the window shell's bridge on every page of the context before its scripts
+ * run. `api_request` goes to the fake server with the bearer token; the update and download
+ * commands answer as an idle, up-to-date program would.
+ */
+async function useShellStandIn(page: Page, label: "main" | "updater", token: string): Promise<void> {
+  await page.addInitScript(
+    ({ label, token }) => {
+      type Call = { command: string; args: Record<string, unknown> };
+      const w = window as unknown as {
+        __shellCalls: Call[];
+        __shellSend: (id: number, message: unknown) => void;
+        __CORVANE_SHELL__: unknown;
+      };
+      const calls: Call[] = [];
+      const channels = new Map<number, (message: unknown) => void>();
+      let nextChannel = 1;
+      w.__shellCalls = calls;
+      w.__shellSend = (id, message) => channels.get(id)?.(message);
+      const apiRequest = async (request: Record<string, string | null>) => {
+        const headers: Record<string, string> = { authorization: `Bearer ${token}` };
+        if (request.body !== null) headers["content-type"] = "application/json";
+        if (request.if_match) headers["if-match"] = request.if_match;
+        if (request.if_none_match) headers["if-none-match"] = request.if_none_match;
+        if (request.idempotency_key) headers["idempotency-key"] = request.idempotency_key;
+        const res = await fetch(request.path!, { method: request.method!, headers, body: request.body ?? undefined, credentials: "omit" });
+        return {
+          status: res.status,
+          body: await res.text(),
+          body_base64: null,
+          content_type: res.headers.get("content-type"),
+          retry_after: res.headers.get("retry-after"),
+        };
+      };
+      w.__CORVANE_SHELL__ = Object.freeze({
+        label,
+        createChannel(onMessage: (message: unknown) => void) {
+          const id = nextChannel++;
+          channels.set(id, onMessage);
+          return Object.freeze({ id, toJSON: () => `__CHANNEL__:${id}` });
+        },
+        async invoke(command: string, args: Record<string, unknown>) {
+          // Recorded as the shell receives them: channels as their JSON text.
+          calls.push({ command, args: JSON.parse(JSON.stringify(args ?? {})) });
+          switch (command) {
+            case "api_request":
+              return apiRequest(args.request as Record<string, string | null>);
+            case "stored_server":
+              return location.origin;
+            case "update_details":
+              return {
+                current: "0.28.1",
+                offer: null,
+                installed: null,
+                returned_from: null,
+                progress: { state: "idle", downloaded: 0, total: null, error: null },
+              };
+            default:
+              return null;
+          }
+        },
+      });
+    },
+    { label, token },
+  );
+}
+
+async function shellCalls(page: Page, command?: string): Promise<ShellCall[]> {
+  const all = await page.evaluate(() => (window as unknown as { __shellCalls: ShellCall[] }).__shellCalls);
+  return command ? all.filter((c) => c.command === command) : all;
+}
+
+async function desktopToken(fake: RunningFakeServer, email: string): Promise<string> {
+  return (await desktopSignIn((r) => fetch(r), email, fake.url)).access_token;
+}
+
+/** The channel id that `watch_downloads` registered last. */
+async function downloadsChannel(page: Page): Promise<number> {
+  await expect.poll(() => shellCalls(page, "watch_downloads").then((c) => c.length), { timeout: 15_000 }).toBeGreaterThan(0);
+  const onSaved = (await shellCalls(page, "watch_downloads")).at(-1)!.args.onSaved;
+  const m = /^__CHANNEL__:(\d+)$/.exec(String(onSaved));
+  expect(m, `onSaved is a channel: ${String(onSaved)}`).not.toBeNull();
+  return Number(m![1]);
+}
+
+describe.skipIf(!shellBuilt)("toasts", () => {
+  const download = downloadTexts.texts.en;
+
+  test("Ctrl+Z runs the newest toast's action and consumes the key; with Shift it does nothing", async ({ page, fake }) => {
+    // The toasts with an action that a browser tab can raise come with later screens; the
+    // main window's download notice is one already (its action shows the file in its folder).
+    await useShellStandIn(page, "main", await desktopToken(fake, SEED_USERS.agent));
+    await openApp(page, "/contacts");
+    await userMenu(page).waitFor({ timeout: 15_000 });
+    const channel = await downloadsChannel(page);
+    await page.evaluate((id) => {
+      const send = (window as unknown as { __shellSend: (id: number, m: unknown) => void }).__shellSend;
+      send(id, { id: 41, name: "first.pdf", success: true });
+      send(id, { id: 42, name: "report.pdf", success: true });
+    }, channel);
+    const region = page.getByRole("region", { name: toastTexts.texts.en.landmark! });
+    const newest = region.getByRole("status").filter({ hasText: download.saved!.replace("{name}", "report.pdf") });
+    await newest.waitFor();
+    await newest.getByRole("button", { name: download.reveal! }).waitFor();
+    await page.locator("body").click({ position: { x: 5, y: 5 } });
+
+    await page.keyboard.press("Control+Shift+KeyZ");
+    await page.waitForTimeout(300);
+    expect(await shellCalls(page, "reveal_download")).toEqual([]);
+
+    // The key press is consumed: the page's own listeners after the toaster's see it handled.
+    await page.evaluate(() => {
+      const w = window as unknown as { __undoSeen: boolean[] };
+      w.__undoSeen = [];
+      window.addEventListener("keydown", (e) => {
+        if (e.key.toLowerCase() === "z") w.__undoSeen.push(e.defaultPrevented);
+      });
+    });
+    await page.keyboard.press("Control+KeyZ");
+    await expect.poll(() => shellCalls(page, "reveal_download")).toEqual([{ command: "reveal_download", args: { id: 42 } }]);
+    await expect.poll(() => newest.count()).toBe(0);
+    expect(await page.evaluate(() => (window as unknown as { __undoSeen: boolean[] }).__undoSeen)).toEqual([true]);
+    // The older toast keeps its action; the next Ctrl+Z runs that one.
+    await page.keyboard.press("Control+KeyZ");
+    await expect.poll(() => shellCalls(page, "reveal_download").then((c) => c.map((x) => x.args.id))).toEqual([42, 41]);
+  });
+
+  test("a failed download is an error toast that announces itself", async ({ page, fake }) => {
+    await useShellStandIn(page, "main", await desktopToken(fake, SEED_USERS.agent));
+    await openApp(page, "/contacts");
+    const channel = await downloadsChannel(page);
+    await page.evaluate((id) => {
+      (window as unknown as { __shellSend: (id: number, m: unknown) => void }).__shellSend(id, { id: null, name: "big.zip", success: false });
+    }, channel);
+    const alert = page.getByRole("region", { name: toastTexts.texts.en.landmark! }).getByRole("alert");
+    await alert.filter({ hasText: download.failed!.replace("{name}", "big.zip") }).waitFor();
+    await alert.getByRole("button", { name: toastTexts.texts.en.close! }).click();
+    await expect.poll(() => alert.count()).toBe(0);
+  });
+});
+
+describe.skipIf(!shellBuilt)("the desktop program's two windows", () => {
+  const rootCommands = ["update_activity", "update_healthy", "watch_downloads"];
+
+  test("the update window mounts neither the update reporter nor the download notices", async ({ page, fake }) => {
+    await useShellStandIn(page, "updater", await desktopToken(fake, SEED_USERS.agent));
+    await openApp(page, "/updater");
+    await page.getByText(updaterTexts.texts.en.upToDate!.replace("{version}", "0.28.1")).waitFor({ timeout: 15_000 });
+    await page.waitForTimeout(1_000);
+    const calls = await shellCalls(page);
+    expect(calls.filter((c) => rootCommands.includes(c.command))).toEqual([]);
+    // Nor does it talk to the server.
+    expect(calls.filter((c) => c.command === "api_request")).toEqual([]);
+    expect(calls.map((c) => c.command)).toContain("update_details");
+  });
+
+  // Skipped while the inbox screen is not in the web build.
+  test.skipIf(!inboxBuilt)("the main window mounts both: activity reported, downloads watched, and health reported once after the ticket list", async ({ page, fake }) => {
+    await useShellStandIn(page, "main", await desktopToken(fake, SEED_USERS.agent));
+    await openApp(page, "/?view=all");
+    await page.locator("[data-ticket-row]").first().waitFor({ timeout: 15_000 });
+    await expect.poll(() => shellCalls(page, "update_healthy").then((c) => c.length)).toBe(1);
+    const calls = await shellCalls(page);
+    expect(calls.find((c) => c.command === "update_activity")).toEqual({ command: "update_activity", args: { busy: false } });
+    expect(calls.filter((c) => c.command === "watch_downloads").length).toBeGreaterThan(0);
+    // Health comes only after a ticket list answered.
+    const healthy = calls.findIndex((c) => c.command === "update_healthy");
+    const list = calls.findIndex((c) => c.command === "api_request" && String((c.args.request as { path: string }).path).startsWith("/api/v1/tickets?"));
+    expect(list).toBeGreaterThanOrEqual(0);
+    expect(list).toBeLessThan(healthy);
+    // Another list later does not report again.
+    await page.getByRole("navigation", { name: "Ticket lists" }).getByRole("button", { name: "Unassigned", exact: true }).click();
+    const unassigned = (c: ShellCall) =>
+      c.command === "api_request" && /^\/api\/v1\/tickets\?.*view=unassigned/.test((c.args.request as { path: string }).path);
+    await expect.poll(() => shellCalls(page).then((all) => all.some(unassigned)), { timeout: 10_000 }).toBe(true);
+    await page.locator("[data-list-scroll][aria-busy=false]").waitFor();
+    await page.waitForTimeout(500);
+    expect((await shellCalls(page, "update_healthy")).length).toBe(1);
+  });
+});
