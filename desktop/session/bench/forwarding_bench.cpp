@@ -1,0 +1,166 @@
+// The cost of forwarding a page's request through the session, beside the
+// same request made directly with one reused libcurl handle, against the
+// local test server: a small JSON answer, a 10 MiB binary answer (encoded
+// to Base64 for the page) and a 10 MiB binary upload (decoded from Base64).
+#include "helpers.hpp"
+#include "internal.hpp"
+#include "test_server.hpp"
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace corvane;
+using corvane::testing::TestRequest;
+using corvane::testing::TestResponse;
+using corvane::testing::TestServer;
+
+const std::string& ten_mebibytes() {
+    static const std::string bytes = [] {
+        std::string s(10 * 1024 * 1024, '\0');
+        for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>((i * 2654435761u) >> 13);
+        return s;
+    }();
+    return bytes;
+}
+
+TestResponse answer(const TestRequest& r) {
+    if (r.target == "/api/v1/files/big") {
+        return TestResponse{200, {{"Content-Type", "application/octet-stream"}}, ten_mebibytes(), {}};
+    }
+    if (r.method == "POST") return TestResponse::json(201, R"({"id":"f_1"})");
+    return TestResponse::json(200, R"({"id":"t_1","subject":"Hello","status":"open","unread":3,"tags":["a","b"]})");
+}
+
+// One server, one signed-in session over a memory store.
+struct World {
+    Runtime runtime{4, 2};
+    TestServer server{answer, 4};
+    std::unique_ptr<session::Session> session;
+
+    World() {
+        auto client = session::HttpClient::build();
+        auto store = std::make_unique<session::MemoryStore>();
+        store->set("server", server.base_url());
+        store->set("refresh_token", "r0");
+        session = std::make_unique<session::Session>(runtime, std::move(store), std::move(client).value());
+        url::Url base = *session::parse_server_address(server.base_url());
+        testing::run_task(runtime, [&]() -> asio::awaitable<void> {
+            co_await session->change_state([&](session::SessionState& s) {
+                s.server = base;
+                s.access_token = "a0";
+            });
+        });
+    }
+
+    Result<session::ApiResponse, session::SessionError> request(const session::ApiRequest& r) {
+        return testing::run_task(runtime, [&] { return session::api_request(*session, r); });
+    }
+};
+
+World& world() {
+    static World w;
+    return w;
+}
+
+session::ApiRequest small_get() {
+    session::ApiRequest r;
+    r.path = "/api/v1/tickets/t_1";
+    return r;
+}
+
+session::ApiRequest big_get() {
+    session::ApiRequest r;
+    r.path = "/api/v1/files/big";
+    return r;
+}
+
+session::ApiRequest big_upload() {
+    session::ApiRequest r;
+    r.method = session::ApiMethod::Post;
+    r.path = "/api/v1/files";
+    r.body_base64 = session::base64_encode(ten_mebibytes());
+    r.content_type = "application/octet-stream";
+    return r;
+}
+
+void forwarded(benchmark::State& state, const session::ApiRequest& r) {
+    World& w = world();
+    for (auto _ : state) {
+        auto reply = w.request(r);
+        if (!reply.ok() || reply->status >= 300) {
+            state.SkipWithError("the forwarded request failed");
+            return;
+        }
+        benchmark::DoNotOptimize(reply->body.size() + (reply->body_base64 ? reply->body_base64->size() : 0));
+    }
+}
+
+// The same request with one libcurl easy handle, reused across iterations
+// (so its connection is kept, as the session's client keeps its own).
+void direct(benchmark::State& state, const std::string& path, const std::string* upload) {
+    World& w = world();
+    CURL* easy = curl_easy_init();
+    std::string url = w.server.base_url() + path;
+    std::string body;
+    curl_slist* headers = curl_slist_append(nullptr, "Authorization: Bearer a0");
+    if (upload != nullptr) headers = curl_slist_append(headers, "Content-Type: application/octet-stream");
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, +[](char* data, std::size_t size, std::size_t n, void* out) {
+        static_cast<std::string*>(out)->append(data, size * n);
+        return size * n;
+    });
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    if (upload != nullptr) {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, upload->data());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(upload->size()));
+    }
+    for (auto _ : state) {
+        body.clear();
+        long status = 0;
+        if (curl_easy_perform(easy) != CURLE_OK ||
+            (curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status), status >= 300)) {
+            state.SkipWithError("the direct request failed");
+            break;
+        }
+        benchmark::DoNotOptimize(body.size());
+    }
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(easy);
+}
+
+void BM_SmallJson_ApiRequest(benchmark::State& state) { forwarded(state, small_get()); }
+void BM_SmallJson_DirectCurl(benchmark::State& state) { direct(state, "/api/v1/tickets/t_1", nullptr); }
+void BM_Download10MiB_ApiRequest(benchmark::State& state) {
+    forwarded(state, big_get());
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(ten_mebibytes().size()));
+}
+void BM_Download10MiB_DirectCurl(benchmark::State& state) {
+    direct(state, "/api/v1/files/big", nullptr);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(ten_mebibytes().size()));
+}
+void BM_Upload10MiB_ApiRequest(benchmark::State& state) {
+    static const session::ApiRequest r = big_upload();
+    forwarded(state, r);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(ten_mebibytes().size()));
+}
+void BM_Upload10MiB_DirectCurl(benchmark::State& state) {
+    direct(state, "/api/v1/files", &ten_mebibytes());
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(ten_mebibytes().size()));
+}
+
+BENCHMARK(BM_SmallJson_ApiRequest)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SmallJson_DirectCurl)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Download10MiB_ApiRequest)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Download10MiB_DirectCurl)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Upload10MiB_ApiRequest)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Upload10MiB_DirectCurl)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
