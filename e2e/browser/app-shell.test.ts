@@ -73,6 +73,24 @@ describe.skipIf(!shellBuilt || !signInBuilt)("the way to the sign-in page and ba
     for (const [name, value] of asked.searchParams) expect(landed.searchParams.get(name)).toBe(value);
     await userMenu(page).waitFor();
   });
+
+  test("a session ended elsewhere hands over to the sign-in page, with the way back, without a reload", async ({ page, fake, control }) => {
+    await signIn(page, fake, SEED_USERS.agent);
+    await openApp(page, "/workspace");
+    await userMenu(page).waitFor();
+    // The change feed's channel is open before the session ends under it.
+    await expect
+      .poll(async () => (await requests(control, "/api/v1/events")).filter((r) => r.status === 101 && r.user === SEED_USERS.agent).length, {
+        timeout: 15_000,
+      })
+      .toBeGreaterThan(0);
+    await page.evaluate(() => ((window as unknown as { __samePage: boolean }).__samePage = true));
+    const me = fake.state.person(SEED_USERS.agent)!;
+    for (const session of [...fake.state.sessions.values()]) if (session.userId === me.id) fake.state.endSession(session.id);
+    await page.waitForURL((url) => url.pathname === "/login", { timeout: 15_000 });
+    expect(new URL(page.url()).searchParams.get("redirect")).toBe("/workspace");
+    expect(await page.evaluate(() => (window as unknown as { __samePage?: boolean }).__samePage)).toBe(true);
+  });
 });
 
 describe.skipIf(!shellBuilt)("the navigation per role", () => {
