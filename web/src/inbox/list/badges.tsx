@@ -2,6 +2,7 @@
 // mark, ticket number, newsletter and imported badges, SLA badge.
 
 import { Archive, ChevronsUp, ArrowUp, Newspaper } from "lucide-react";
+import type { TFunction } from "i18next";
 import { memo } from "react";
 import { useTranslation } from "react-i18next";
 import { cn } from "@/ui";
@@ -9,7 +10,7 @@ import { useNow } from "./clock";
 import { formatLocalDateTime, formatSlaDuration } from "./format";
 import { slaOf } from "./params";
 
-const statusTints: Record<string, string> = {
+export const statusTints: Record<string, string> = {
   new: "bg-accent text-accent-foreground",
   open: "bg-primary/15 text-primary",
   pending: "bg-amber-500/15 text-amber-700 dark:text-amber-300",
@@ -17,7 +18,7 @@ const statusTints: Record<string, string> = {
   closed: "bg-muted text-muted-foreground",
 };
 
-const chip = "inline-flex shrink-0 items-center gap-1 rounded-full px-1.5 py-px text-[0.7rem] leading-4 font-medium whitespace-nowrap";
+export const chip = "inline-flex shrink-0 items-center gap-1 rounded-full px-1.5 py-px text-[0.7rem] leading-4 font-medium whitespace-nowrap";
 
 /** The ticket's status as a small label tinted by status. */
 export function StatusChip({ status, className }: { status: string; className?: string }) {
@@ -54,7 +55,7 @@ export function TicketNumber({ number, className }: { number: number; className?
   return <span className={cn("font-mono text-xs text-muted-foreground", className)}>#{number}</span>;
 }
 
-const badge = cn(chip, "border bg-background text-muted-foreground");
+export const badge = cn(chip, "border bg-background text-muted-foreground");
 
 /** "Newsletter", with the reason in the title and for screen readers. */
 export function NewsletterBadge({ reason, textClassName }: { reason: string; textClassName?: string }) {
@@ -80,20 +81,25 @@ export function ImportedBadge({ textClassName }: { textClassName?: string }) {
   );
 }
 
-const slaTints = {
+export const slaTints = {
   overdue: "bg-destructive/10 text-destructive-text",
   soon: "bg-amber-500/15 text-amber-700 dark:text-amber-300",
   later: "bg-muted text-muted-foreground",
 } as const;
 
-/** The time left until the SLA deadline, or how long it is overdue; nothing without a deadline. */
-export const SlaBadge = memo(function SlaBadge({ due, className }: { due: string | null | undefined; className?: string }) {
-  const { t, i18n } = useTranslation();
-  const now = useNow();
+export interface SlaViewProps {
+  due: string | null | undefined;
+  now: number;
+  language: string;
+  t: TFunction;
+  className?: string;
+}
+
+/** The SLA badge for a given time and language (rows pass the shared clock's time). */
+export function SlaView({ due, now, language, t, className }: SlaViewProps) {
   if (!due) return null;
   const sla = slaOf(due, now);
   if (!sla) return null;
-  const language = i18n.language;
   const text =
     sla.mark === "overdue"
       ? t("sla.badge.overdue", { time: formatSlaDuration(-sla.minutes, language) })
@@ -103,4 +109,11 @@ export const SlaBadge = memo(function SlaBadge({ due, className }: { due: string
       {text}
     </span>
   );
+}
+
+/** The time left until the SLA deadline, or how long it is overdue; nothing without a deadline. */
+export const SlaBadge = memo(function SlaBadge({ due, className }: { due: string | null | undefined; className?: string }) {
+  const { t, i18n } = useTranslation();
+  const now = useNow();
+  return <SlaView due={due} now={now} language={i18n.language} t={t} className={className} />;
 });

@@ -15,7 +15,7 @@ import { formatMonthHeading, monthHeadings, numberFormat } from "./format";
 import { LoadMore } from "./load-more";
 import { listTitle, statusMode, ticketListParams, type ListParams } from "./params";
 import { rowsOf, useTicketCounts, useTicketPages, type CountsAnswer, type TicketSummary } from "./queries";
-import { TicketRow, type RowPress } from "./ticket-row";
+import { TicketRow, rowTexts, type RowPress } from "./ticket-row";
 
 /** The search filters that a list sends, taken from the inbox state. */
 const listFilterNames = [
@@ -122,12 +122,13 @@ interface RowsProps {
 }
 
 function Rows({ rows, order, openId, onPress }: RowsProps) {
-  const { i18n } = useTranslation();
+  const { t, i18n } = useTranslation();
   const now = useNow();
   const { names } = useGroups();
   const { byId } = useUsersDirectory();
   const headings = useMemo(() => monthHeadings(rows.map((row) => row.updated_at), order), [rows, order]);
   const language = i18n.language;
+  const texts = useMemo(() => rowTexts(t, language), [t, language]);
   return (
     <div role="list">
       {rows.map((ticket, index) => {
@@ -135,13 +136,15 @@ function Rows({ rows, order, openId, onPress }: RowsProps) {
         return (
           <Fragment key={ticket.id}>
             {heading !== undefined && (
-              <div role="presentation" data-month className="sticky top-0 z-10 border-b bg-muted/90 px-3 py-1 text-xs font-semibold text-muted-foreground backdrop-blur @min-[44rem]/list:top-6">
+              <div role="presentation" data-month className="sticky top-0 z-10 border-b bg-muted px-3 py-1 text-xs font-semibold text-muted-foreground @min-[44rem]/list:top-6">
                 {formatMonthHeading(heading, language)}
               </div>
             )}
-            <div role="listitem">
+            {/* Rows out of view skip layout and paint until they scroll near. */}
+            <div role="listitem" className="[contain-intrinsic-size:auto_3.5rem] [content-visibility:auto] @min-[44rem]/list:[contain-intrinsic-size:auto_2.5rem]">
               <TicketRow
                 ticket={ticket}
+                texts={texts}
                 groupName={ticket.group_id ? names.get(ticket.group_id) : undefined}
                 assigneeName={ticket.assignee_id ? (byId.get(ticket.assignee_id)?.name ?? null) : null}
                 deletedByName={ticket.trash?.deleted_by ? (byId.get(ticket.trash.deleted_by)?.name ?? null) : null}

@@ -1,11 +1,13 @@
-// One row of the ticket list: nine cells and the marks of the theme.
+// One row of the ticket list: nine cells and the marks of the theme. Rows
+// take their words from the list (one set per language) instead of each
+// asking the translation library: a list holds thousands of them.
 
-import { Check, Clock, Dot, Mail, MailOpen, Paperclip } from "lucide-react";
+import type { TFunction } from "i18next";
+import { Archive, ArrowUp, Check, ChevronsUp, Clock, Dot, Mail, MailOpen, Newspaper, Paperclip } from "lucide-react";
 import { memo, type KeyboardEvent, type MouseEvent } from "react";
-import { useTranslation } from "react-i18next";
 import { initialsOf } from "@/app-shell/users";
 import { cn } from "@/ui";
-import { ImportedBadge, NewsletterBadge, PriorityMark, SlaBadge, StatusChip } from "./badges";
+import { badge, chip, SlaView, statusTints } from "./badges";
 import { formatBytes, formatFullDate, formatLocalDateTime, formatMediumDateTime, formatRelative } from "./format";
 import { purgeDays, ticketState, type TicketState } from "./params";
 import type { TicketSummary } from "./queries";
@@ -17,8 +19,60 @@ export interface RowPress {
   toggle: boolean;
 }
 
+/** The words of the rows in one language. */
+export interface RowTexts {
+  t: TFunction;
+  language: string;
+  states: Record<TicketState, { read: string; unread: string }>;
+  statuses: Record<string, string>;
+  priorities: Record<"high" | "urgent", string>;
+  noSubject: string;
+  unknownSender: string;
+  noGroup: string;
+  someGroup: string;
+  unassigned: string;
+  colleague: string;
+  hasAttachments: string;
+  newsletter: string;
+  imported: string;
+  importedHint: string;
+  unknownUser: string;
+  someone: string;
+}
+
+const states: TicketState[] = ["done", "waiting", "working", "none"];
+
+export function rowTexts(t: TFunction, language: string): RowTexts {
+  const stateTexts = Object.fromEntries(
+    states.map((state) => {
+      const read = t(`ticket.state.${state}`);
+      return [state, { read, unread: t("ticket.state.withUnread", { state: read }) }];
+    }),
+  ) as RowTexts["states"];
+  return {
+    t,
+    language,
+    states: stateTexts,
+    statuses: Object.fromEntries(["new", "open", "pending", "resolved", "closed"].map((status) => [status, t(`ticket.status.${status}`)])),
+    priorities: { high: t("ticket.priority.high"), urgent: t("ticket.priority.urgent") },
+    noSubject: t("reader.noSubject"),
+    unknownSender: t("reader.unknownSender"),
+    noGroup: t("groups.none"),
+    someGroup: t("groups.title"),
+    unassigned: t("ticket.assignee.none"),
+    colleague: t("ticket.assignee.other"),
+    hasAttachments: t("reader.attachments"),
+    newsletter: t("newsletter.badge"),
+    imported: t("ticket.imported"),
+    importedHint: t("ticket.importedHint"),
+    unknownUser: t("trash.unknownUser"),
+    someone: t("viewing.someone"),
+  };
+}
+
 export interface TicketRowProps {
   ticket: TicketSummary;
+  texts: RowTexts;
   groupName: string | undefined;
   /** The assignee's name, null when the assignee is not in the directory. */
   assigneeName: string | null;
@@ -35,18 +89,14 @@ export interface TicketRowProps {
 
 const cornerMarks: Record<TicketState, typeof Check | null> = { done: Check, waiting: Clock, working: Dot, none: null };
 
-function StateIcon({ state, unread }: { state: TicketState; unread: boolean }) {
-  const { t } = useTranslation();
-  const text = t(`ticket.state.${state}`);
-  const label = unread ? t("ticket.state.withUnread", { state: text }) : text;
+function StateIcon({ state, unread, texts }: { state: TicketState; unread: boolean; texts: RowTexts }) {
+  const label = unread ? texts.states[state].unread : texts.states[state].read;
   const Envelope = unread ? Mail : MailOpen;
   const Corner = cornerMarks[state];
   return (
     <span role="img" aria-label={label} title={label} data-state={state} className="relative inline-flex size-5 text-muted-foreground">
       <Envelope aria-hidden className={cn("size-5", unread && "text-primary")} />
-      {Corner && (
-        <Corner aria-hidden className="absolute -end-1 -bottom-1 size-3 rounded-full bg-background text-foreground" />
-      )}
+      {Corner && <Corner aria-hidden className="absolute -end-1 -bottom-1 size-3 rounded-full bg-background text-foreground" />}
     </span>
   );
 }
@@ -57,19 +107,21 @@ function senderOf(ticket: TicketSummary, unknown: string): string {
 }
 
 const wide = "@min-[44rem]/list";
+const badgeText = "@max-[16rem]/subject:sr-only";
 
-function RowView({ ticket, groupName, assigneeName, deletedByName, readers, current, checked, now, onPress, onMenu }: TicketRowProps) {
-  const { t, i18n } = useTranslation();
-  const language = i18n.language;
+function RowView(props: TicketRowProps) {
+  const { ticket, texts, groupName, assigneeName, deletedByName, readers, current, checked, now, onPress, onMenu } = props;
+  const { t, language } = texts;
   const state = ticketState(ticket.status, ticket.assignee_id);
   const unread = ticket.unread;
   const due = ticket.sla_due_at ? Date.parse(ticket.sla_due_at) : NaN;
   const overdue = !Number.isNaN(due) && due < now;
   const updated = ticket.updated_at ? Date.parse(ticket.updated_at) : NaN;
   const viewed = readers !== undefined && readers.length > 0;
-  const shownAssignee = ticket.assignee_id ? (assigneeName ?? t("ticket.assignee.other")) : null;
+  const shownAssignee = ticket.assignee_id ? (assigneeName ?? texts.colleague) : null;
   const sizeText = ticket.attachments_bytes > 0 ? formatBytes(ticket.attachments_bytes, language) : "";
-  const badgeText = "@max-[16rem]/subject:sr-only";
+  const priority = ticket.priority === "high" || ticket.priority === "urgent" ? ticket.priority : null;
+  const PriorityIcon = priority === "urgent" ? ChevronsUp : ArrowUp;
 
   const press = (event: MouseEvent | KeyboardEvent) => {
     const toggle = (event.ctrlKey || event.metaKey) && !event.shiftKey;
@@ -113,58 +165,68 @@ function RowView({ ticket, groupName, assigneeName, deletedByName, readers, curr
     >
       {current && <span aria-hidden className="absolute inset-y-0 start-0 w-1 rounded-e bg-primary" />}
       <span className="[grid-area:state]">
-        <StateIcon state={state} unread={unread} />
+        <StateIcon state={state} unread={unread} texts={texts} />
       </span>
       <span className="flex justify-center [grid-area:attach]">
-        {ticket.has_attachments && (
-          <Paperclip role="img" aria-label={t("reader.attachments")} className="size-3.5 text-muted-foreground" />
-        )}
+        {ticket.has_attachments && <Paperclip role="img" aria-label={texts.hasAttachments} className="size-3.5 text-muted-foreground" />}
       </span>
       <span className="@container/subject min-w-0 [grid-area:subject]">
         <span className="flex min-w-0 flex-wrap items-center gap-1.5">
           <span className={cn("min-w-0 truncate", unread && "font-semibold", overdue && "text-destructive-text")}>
-            {ticket.subject || t("reader.noSubject")}
+            {ticket.subject || texts.noSubject}
           </span>
           {viewed && (
             <span className="truncate text-xs text-viewing">
-              {t("viewing.readBy", {
-                names: readers.map((name) => name || t("viewing.someone")).join(", "),
-              })}
+              {t("viewing.readBy", { names: readers.map((name) => name || texts.someone).join(", ") })}
             </span>
           )}
           <span className={`contents ${wide}:hidden`}>
             <span className={cn("max-w-40 truncate rounded-full border px-1.5 text-[0.7rem] leading-4", badgeText)}>
-              {ticket.group_id ? (groupName ?? t("groups.title")) : t("groups.none")}
+              {ticket.group_id ? (groupName ?? texts.someGroup) : texts.noGroup}
             </span>
-            <StatusChip status={ticket.status} className={badgeText} />
+            <span data-status={ticket.status} className={cn(chip, statusTints[ticket.status] ?? statusTints.closed, badgeText)}>
+              {texts.statuses[ticket.status] ?? ticket.status}
+            </span>
           </span>
-          {ticket.newsletter && <NewsletterBadge reason={ticket.newsletter} textClassName={badgeText} />}
-          {ticket.imported && <ImportedBadge textClassName={badgeText} />}
-          <PriorityMark priority={ticket.priority} textClassName={cn(badgeText, `${wide}:sr-only`)} />
-          <SlaBadge due={ticket.sla_due_at} className={overdue ? `${wide}:sr-only` : `${wide}:hidden`} />
+          {ticket.newsletter && (
+            <span className={badge} title={t(`newsletter.reason.${ticket.newsletter}`)}>
+              <Newspaper aria-hidden className="size-3" />
+              <span className={badgeText}>{texts.newsletter}</span>
+              <span className="sr-only">{t(`newsletter.reason.${ticket.newsletter}`)}</span>
+            </span>
+          )}
+          {ticket.imported && (
+            <span className={badge} title={texts.importedHint}>
+              <Archive aria-hidden className="size-3" />
+              <span className={badgeText}>{texts.imported}</span>
+            </span>
+          )}
+          {priority && (
+            <span
+              data-priority={priority}
+              className={cn(chip, "px-0", priority === "urgent" ? "text-destructive-text" : "text-amber-600 dark:text-amber-400")}
+            >
+              <PriorityIcon aria-hidden className="size-3.5" />
+              <span className={cn(badgeText, `${wide}:sr-only`)}>{texts.priorities[priority]}</span>
+            </span>
+          )}
+          <SlaView due={ticket.sla_due_at} now={now} language={language} t={t} className={overdue ? `${wide}:sr-only` : `${wide}:hidden`} />
         </span>
         {ticket.trash && (
           <span className="block truncate text-xs text-muted-foreground">
-            {t("trash.rowMeta", {
-              name: deletedByName ?? t("trash.unknownUser"),
-              count: purgeDays(ticket.trash.purge_at, now),
-            })}
+            {t("trash.rowMeta", { name: deletedByName ?? texts.unknownUser, count: purgeDays(ticket.trash.purge_at, now) })}
           </span>
         )}
       </span>
       <span className={cn("min-w-0 truncate [grid-area:sender]", unread && "font-semibold", overdue && "text-destructive-text")}>
-        {senderOf(ticket, t("reader.unknownSender"))}
+        {senderOf(ticket, texts.unknownSender)}
       </span>
       <span className={`hidden min-w-0 truncate text-muted-foreground [grid-area:group] ${wide}:block`}>
-        {ticket.group_id ? (groupName ?? "") : t("groups.none")}
+        {ticket.group_id ? (groupName ?? "") : texts.noGroup}
       </span>
-      <span className="flex min-w-0 items-center justify-end gap-2 [grid-area:avatar] @min-[44rem]/list:justify-start @min-[44rem]/list:[grid-area:assignee]">
+      <span className={`flex min-w-0 items-center justify-end gap-2 [grid-area:avatar] ${wide}:justify-start ${wide}:[grid-area:assignee]`}>
         {shownAssignee === null ? (
-          <span
-            role="img"
-            aria-label={t("ticket.assignee.none")}
-            className="inline-block size-6 shrink-0 rounded-full border border-dashed border-muted-foreground/60"
-          />
+          <span role="img" aria-label={texts.unassigned} className="inline-block size-6 shrink-0 rounded-full border border-dashed border-muted-foreground/60" />
         ) : (
           <span className="inline-flex size-6 shrink-0 items-center justify-center rounded-full bg-muted text-[0.65rem] font-semibold">
             <span aria-hidden>{assigneeName ? initialsOf(assigneeName) || "?" : "?"}</span>
@@ -179,13 +241,7 @@ function RowView({ ticket, groupName, assigneeName, deletedByName, readers, curr
       <span className={cn("flex items-center justify-end gap-1 text-xs whitespace-nowrap text-muted-foreground [grid-area:time]", overdue && "text-destructive-text")}>
         {!Number.isNaN(updated) && (
           <>
-            {overdue && (
-              <Clock
-                role="img"
-                aria-label={t("ticket.overdue", { date: formatMediumDateTime(due, language) })}
-                className="size-3.5"
-              />
-            )}
+            {overdue && <Clock role="img" aria-label={t("ticket.overdue", { date: formatMediumDateTime(due, language) })} className="size-3.5" />}
             <time dateTime={ticket.updated_at ?? undefined} title={formatLocalDateTime(updated, language)}>
               <span className={`${wide}:hidden`}>{formatRelative(updated, language, now)}</span>
               <span className={`hidden ${wide}:inline`}>{formatFullDate(updated, language)}</span>

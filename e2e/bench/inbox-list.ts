@@ -1,0 +1,89 @@
+// Benchmark: the inbox list with 2,000 loaded tickets in Debian's Chromium. Reports the time from
+// the navigation to the first row and to all rows, and the frame times while the list scrolls.
+//
+//   npm --prefix web run build && npx tsx bench/inbox-list.ts [runs]
+import { chromium } from "playwright-core";
+import { startFakeServer } from "../fake-server/src/serve.js";
+import { SEED_PASSWORD, SEED_USERS } from "../fake-server/src/seed.js";
+import { chromiumPath, WEB_DIST } from "../lib/paths.js";
+
+const TICKETS = Number(process.env.BENCH_TICKETS ?? "2000");
+const FRAMES = 240;
+
+function quantile(sorted: number[], q: number): number {
+  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))]!;
+}
+
+async function main(): Promise<void> {
+  const runs = Number(process.argv[2] ?? "3");
+  const fake = await startFakeServer({ webDist: WEB_DIST });
+  fake.state.reset({ tickets: TICKETS + 200 });
+  const executablePath = chromiumPath();
+  if (!executablePath) throw new Error("Chromium is not on PATH");
+  const browser = await chromium.launch({ executablePath, headless: true });
+  const results: Array<{ first: number; all: number; median: number; p95: number; max: number }> = [];
+  try {
+    for (let run = 0; run < runs; run += 1) {
+      const context = await browser.newContext({ baseURL: fake.url, locale: "en-US", timezoneId: "Europe/Berlin", viewport: { width: 1440, height: 900 } });
+      const login = await context.request.post(`${fake.url}/api/v1/auth/login`, { data: { email: SEED_USERS.admin, password: SEED_PASSWORD } });
+      if (login.status() !== 200) throw new Error(`sign-in failed: ${login.status()}`);
+      const page = await context.newPage();
+      // Every ticket of the list in one answer: the state after 40 pages have been loaded.
+      await page.route(/\/api\/v1\/tickets\?/, async (route) => {
+        const url = new URL(route.request().url());
+        if (url.pathname !== "/api/v1/tickets") return route.continue();
+        const response = await route.fetch({ url: `${fake.url}/api/v1/tickets?view=all&status=any&limit=100` });
+        const sample = (await response.json()) as { items: Array<Record<string, unknown>> };
+        const items = Array.from({ length: TICKETS }, (_, i) => ({
+          ...sample.items[i % sample.items.length]!,
+          id: `00000000-0000-4000-8000-${String(i).padStart(12, "0")}`,
+          number: 100_000 + i,
+        }));
+        await route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ items, next_cursor: null }) });
+      });
+      await page.addInitScript((expected) => {
+        (window as unknown as { __expected: number }).__expected = expected;
+        const marks = { first: 0, all: 0 };
+        (window as unknown as { __marks: typeof marks }).__marks = marks;
+        new MutationObserver(() => {
+          const count = document.querySelectorAll("[data-ticket-row]").length;
+          if (count > 0 && marks.first === 0) marks.first = performance.now();
+          if (count >= (window as unknown as { __expected: number }).__expected && marks.all === 0) marks.all = performance.now();
+        }).observe(document, { childList: true, subtree: true });
+      }, TICKETS);
+      await page.goto("/?view=all&status=any");
+      await page.waitForFunction(() => (window as unknown as { __marks: { all: number } }).__marks.all > 0, undefined, { timeout: 60_000 });
+      const marks = await page.evaluate(() => (window as unknown as { __marks: { first: number; all: number } }).__marks);
+      const frames = await page.evaluate(async (count) => {
+        const area = document.querySelector<HTMLElement>("[data-list-scroll]")!;
+        const step = (area.scrollHeight - area.clientHeight) / count;
+        const deltas: number[] = [];
+        let last = performance.now();
+        for (let i = 0; i < count; i += 1) {
+          area.scrollTop = step * (i + 1);
+          await new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+          const now = performance.now();
+          deltas.push(now - last);
+          last = now;
+        }
+        return deltas;
+      }, FRAMES);
+      const sorted = [...frames].sort((a, b) => a - b);
+      results.push({ first: marks.first, all: marks.all, median: quantile(sorted, 0.5), p95: quantile(sorted, 0.95), max: sorted.at(-1)! });
+      await context.close();
+    }
+  } finally {
+    await browser.close();
+    await fake.close();
+  }
+  const round = (n: number) => Math.round(n * 10) / 10;
+  console.log(`inbox list, ${TICKETS} loaded tickets, ${FRAMES} scroll frames, viewport 1440x900`);
+  for (const [i, r] of results.entries()) {
+    console.log(
+      `run ${i + 1}: first row ${round(r.first)} ms, all rows ${round(r.all)} ms after navigation start; ` +
+        `frame time median ${round(r.median)} ms, p95 ${round(r.p95)} ms, max ${round(r.max)} ms`,
+    );
+  }
+}
+
+await main();
