@@ -1,7 +1,7 @@
 // The system browser of the desktop suite: Debian's Chromium driven by playwright-core, given the
 // consent address that the program handed to the system opener. It signs in on the consent page
 // with e-mail and password, presses "Allow", and follows the server's answer to the program's
-// loopback listener, whose confirmation page it then shows.
+// loopback listener, whose confirmation page it then shows; or it presses "Deny".
 import { chromium, type Browser, type Page } from "playwright-core";
 import { chromiumPath } from "../lib/paths.js";
 
@@ -27,11 +27,27 @@ export class ConsentBrowser {
    * Opens the consent address as the system browser would and allows the sign-in. With the consent
    * screen in the web build, through the screen; without it, through the request its "Allow" makes.
    */
-  async allow(consent: string, email: string, password: string, screen: boolean): Promise<ConsentOutcome> {
+  allow(consent: string, email: string, password: string, screen: boolean): Promise<ConsentOutcome> {
+    return this.visit(screen, (page) =>
+      screen ? this.onScreen(page, consent, email, password, "Allow") : this.allowByRequest(page, consent, email, password),
+    );
+  }
+
+  /** The same, refusing: "Deny" on the screen, or without it the address its "Deny" goes to. */
+  deny(consent: string, email: string, password: string, screen: boolean): Promise<ConsentOutcome> {
+    return this.visit(screen, async (page) => {
+      if (screen) return this.onScreen(page, consent, email, password, "Deny");
+      const q = new URL(consent).searchParams;
+      await page.goto(`${q.get("redirect_uri")}?error=access_denied&state=${encodeURIComponent(q.get("state") ?? "")}`);
+      return page.url();
+    });
+  }
+
+  private async visit(screen: boolean, act: (page: Page) => Promise<string>): Promise<ConsentOutcome> {
     const context = await this.browser.newContext({ locale: "en-US" });
     const page = await context.newPage();
     try {
-      const callback = screen ? await this.allowOnScreen(page, consent, email, password) : await this.allowByRequest(page, consent, email, password);
+      const callback = await act(page);
       await page.waitForLoadState("load");
       return { confirmation: await page.title(), callback, screen };
     } finally {
@@ -39,14 +55,14 @@ export class ConsentBrowser {
     }
   }
 
-  private async allowOnScreen(page: Page, consent: string, email: string, password: string): Promise<string> {
+  private async onScreen(page: Page, consent: string, email: string, password: string, choice: "Allow" | "Deny"): Promise<string> {
     const redirect = new URL(consent).searchParams.get("redirect_uri") ?? "";
     await page.goto(consent);
     // Not signed in in this browser: the consent page shows the sign-in form first.
     await page.getByLabel("Email").fill(email);
     await page.getByLabel("Password", { exact: true }).fill(password);
-    await page.getByRole("button", { name: "Sign in" }).click();
-    await page.getByRole("button", { name: "Allow" }).click();
+    await page.getByRole("button", { name: "Sign in", exact: true }).click();
+    await page.getByRole("button", { name: choice, exact: true }).click();
     await page.waitForURL((url) => url.href.startsWith(redirect + "?"), { timeout: 20_000 });
     return page.url();
   }

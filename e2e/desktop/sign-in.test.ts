@@ -20,7 +20,7 @@ const USER = SEED_USERS.agent;
 
 // Which screens the web build holds (the program embeds a build of the same sources).
 const signInScreen = webBuildHasRoute("/login") && webBuildHas("Sign in with browser");
-const consentScreen = webBuildHasRoute("/oauth/consent") && webBuildHas("Allow");
+const consentScreen = webBuildHasRoute("/oauth/consent") && webBuildHas("Sign in to Brindlecast Desktop");
 const appFrame = webBuildHas("User menu for {name}");
 const inbox = webBuildHas("Groups and saved searches");
 
@@ -61,27 +61,69 @@ function fromProgram(entries: LogEntry[]): LogEntry[] {
   return entries.filter((r) => !/Chrome\//.test(r.headers["user-agent"] ?? ""));
 }
 
+/** The program's requests on behalf of the page, through api_request (not its own update checks). */
+function pageTraffic(entries: LogEntry[]): LogEntry[] {
+  return fromProgram(entries).filter((r) => !r.path.startsWith("/api/v1/desktop/") && r.path !== "/api/v1/oauth/token");
+}
+
+/** Starts the program and waits for its start page, in English (the stored language choice). */
+async function launch(): Promise<Program> {
+  const started = await startProgram(desktop, desktopBinary()!, webDriverPath()!);
+  const ready = (script: string) => () =>
+    started.run<boolean>(`arguments[arguments.length - 1](document.readyState === "complete" && ${script})`).catch(() => false);
+  await until("the start page", ready(`typeof globalThis.__CORVANE_SHELL__ === "object"`));
+  if (!(await ready(`document.documentElement.lang === "en"`)())) {
+    await started.run(`localStorage.setItem("corvane.locale", "en"); arguments[arguments.length - 1](true);`);
+    await started.client.refresh();
+    await until("the start page in English", ready(`document.documentElement.lang === "en"`));
+  }
+  return started;
+}
+
+/** Leaves a start page that went astray for the application's root (see the first test). */
+async function fromTheRoot(): Promise<void> {
+  if (new URL(await program.location()).pathname === "/index.html") {
+    await program.run(`setTimeout(() => location.replace("/"), 0); arguments[arguments.length - 1](true);`);
+  }
+}
+
+/** Starts a sign-in at the fake server (on the sign-in page, or through the bridge) and returns the consent address. */
+async function startSignIn(): Promise<URL> {
+  const before = desktop.opened().length;
+  if (signInScreen) {
+    await program.waitForPath("/login");
+    await program.type('input[name="server"]', fake.url);
+    await program.click('button[type="submit"]');
+  } else {
+    console.info("desktop suite: no desktop sign-in screen in the web build; signing in through the bridge's sign_in");
+    await program.run(
+      `globalThis.__e2eSignIn = globalThis.__CORVANE_SHELL__.invoke("sign_in", { server: arguments[0] }).then(
+         (v) => JSON.stringify({ ok: true, v }), (e) => JSON.stringify({ ok: false, e }));
+       arguments[arguments.length - 1](true);`,
+      fake.url,
+    );
+  }
+  // The program hands the consent address to the system opener.
+  return new URL(
+    await until("the consent address at the system opener", () =>
+      desktop.opened().slice(before).find((a) => a.startsWith(`${fake.url}/oauth/consent?`)),
+    ),
+  );
+}
+
+/** How the bridge's sign_in ended, when it was started through the bridge. */
+function bridgeSignIn(): Promise<unknown> {
+  return program
+    .run<string>(`const done = arguments[arguments.length - 1]; globalThis.__e2eSignIn.then(done);`)
+    .then((text) => JSON.parse(text));
+}
+
 beforeAll(async () => {
-  const binary = desktopBinary();
-  const driver = webDriverPath();
-  if (!binary || !driver) throw new Error("no desktop program or WebKitWebDriver (see the suite's set-up)");
+  if (!desktopBinary() || !webDriverPath()) throw new Error("no desktop program or WebKitWebDriver (see the suite's set-up)");
   fake = await startFakeServer({ webDist: WEB_DIST });
   desktop = await startDesktopEnvironment();
   consentBrowser = await ConsentBrowser.launch();
-  program = await startProgram(desktop, binary, driver);
-  // The page in English: the stored language choice, then the start again.
-  await until("the start page", () =>
-    program
-      .run<boolean>(`arguments[arguments.length - 1](document.readyState === "complete" && typeof globalThis.__CORVANE_SHELL__ === "object")`)
-      .catch(() => false),
-  );
-  await program.run(`localStorage.setItem("corvane.locale", "en"); arguments[arguments.length - 1](true);`);
-  await program.client.refresh();
-  await until("the start page in English", () =>
-    program
-      .run<boolean>(`arguments[arguments.length - 1](document.readyState === "complete" && document.documentElement.lang === "en")`)
-      .catch(() => false),
-  );
+  program = await launch();
 });
 
 afterAll(async () => {
@@ -102,30 +144,28 @@ describe.sequential("the desktop program signs in to the fake server", () => {
     await program.waitForPath(signInScreen ? "/login" : "/", 15_000);
   });
 
-  test("signs in through the system browser and the loopback listener", async () => {
-    expect(await program.call("stored_server")).toEqual({ ok: true, value: null });
-    // Should the start have gone astray (the test above says so), the application's root leads on.
-    if (new URL(await program.location()).pathname !== "/login") {
-      await program.run(`setTimeout(() => location.replace("/"), 0); arguments[arguments.length - 1](true);`);
-    }
+  test("a refusal in the browser ends the attempt: the page says so, and nothing is kept", async () => {
+    await fromTheRoot();
+    const address = await startSignIn();
+    if (!consentScreen) console.info("desktop suite: no consent screen in the web build; refusing through the address its Deny opens");
+    const outcome = await consentBrowser.deny(address.href, USER, SEED_PASSWORD, consentScreen);
+    expect(outcome.confirmation).toBe("Sign-in not confirmed · Brindlecast");
     if (signInScreen) {
-      await program.waitForPath("/login");
-      await program.type('input[name="server"]', fake.url);
-      await program.click('button[type="submit"]');
-    } else {
-      console.info("desktop suite: no desktop sign-in screen in the web build; signing in through the bridge's sign_in");
-      await program.run(
-        `globalThis.__e2eSignIn = globalThis.__CORVANE_SHELL__.invoke("sign_in", { server: arguments[0] });
-         arguments[arguments.length - 1](true);`,
-        fake.url,
+      const text = "Access was not allowed. To sign in, click “Allow” on the page in the browser.";
+      await until("the refusal's message", () =>
+        program.run<boolean>(`arguments[arguments.length - 1](document.body.innerText.includes(arguments[0]))`, text),
       );
+    } else {
+      expect(await bridgeSignIn()).toEqual({ ok: false, e: { code: "denied" } });
     }
+    expect(fake.state.log.filter((r) => r.path === "/api/v1/oauth/token")).toEqual([]);
+    expect(await program.call("stored_server")).toEqual({ ok: true, value: null });
+    expect(storedEntry("refresh_token")).toBeNull();
+  });
 
-    // The program hands the consent address to the system opener.
-    const opened = await until("the consent address at the system opener", () =>
-      desktop.opened().find((a) => a.startsWith(`${fake.url}/oauth/consent?`)),
-    );
-    consent = new URL(opened);
+  test("signs in through the system browser and the loopback listener", async () => {
+    await fromTheRoot();
+    const opened = (consent = await startSignIn()).href;
     const q = consent.searchParams;
     expect(q.get("client_id")).toBe("corvane-desktop");
     expect(q.get("code_challenge_method")).toBe("S256");
@@ -150,13 +190,7 @@ describe.sequential("the desktop program signs in to the fake server", () => {
     expect(exchanges[0]!.body).toContain("grant_type=authorization_code");
     signedInAt = exchanges[0]!.seq;
 
-    if (!signInScreen) {
-      const result = await program.run<string>(
-        `const done = arguments[arguments.length - 1];
-         globalThis.__e2eSignIn.then((v) => done(JSON.stringify({ ok: true, v })), (e) => done(JSON.stringify({ ok: false, e })));`,
-      );
-      expect(JSON.parse(result)).toEqual({ ok: true, v: null });
-    }
+    if (!signInScreen) expect(await bridgeSignIn()).toEqual({ ok: true, v: null });
     // The credential store holds the server address and the refresh token the server issued.
     expect(storedEntry("server")).toBe(fake.url);
     const family = [...fake.state.families.values()].find((f) => f.clientId === "corvane-desktop")!;
@@ -165,6 +199,8 @@ describe.sequential("the desktop program signs in to the fake server", () => {
 
   test("reaches the inbox, signed in as the person who allowed", async () => {
     const person = fake.state.person(USER)!;
+    // Signed in through the bridge, the page does not know it yet: the application's root shows it.
+    if (!signInScreen) await program.run(`setTimeout(() => location.replace("/"), 0); arguments[arguments.length - 1](true);`);
     await program.waitForPath("/");
     if (!appFrame) {
       console.info("desktop suite: no application frame in the web build; checking the session through api_request");
@@ -201,9 +237,12 @@ describe.sequential("the desktop program signs in to the fake server", () => {
     const reply = answer.value as { status: number; body: string };
     expect(reply.status).toBe(200);
     expect(JSON.parse(reply.body).user.email).toBe(USER);
-    expect(apiLog(before).map((r) => `${r.method} ${r.path} ${r.auth}`)).toEqual(["GET /api/v1/auth/session bearer"]);
+    // The page's own traffic goes on meanwhile; this call is among it.
+    const sessions = apiLog(before).filter((r) => r.path === "/api/v1/auth/session");
+    expect(sessions.length).toBeGreaterThan(0);
+    expect(sessions.map((r) => `${r.method} ${r.auth} ${r.status}`)).toContain("GET bearer 200");
 
-    const calls = fromProgram(apiLog(signedInAt));
+    const calls = pageTraffic(apiLog(signedInAt));
     expect(calls.length).toBeGreaterThan(1);
     const tokens = desktopTokens();
     for (const r of calls) {
@@ -214,7 +253,7 @@ describe.sequential("the desktop program signs in to the fake server", () => {
       expect(r.headers.cookie).toBeUndefined();
     }
     // Nothing of the program reached the server before the sign-in: without a token it answers itself.
-    expect(fromProgram(apiLog(0)).filter((r) => r.seq < signedInAt && r.path !== "/api/v1/oauth/token")).toEqual([]);
+    expect(pageTraffic(apiLog(0)).filter((r) => r.seq < signedInAt)).toEqual([]);
   });
 
   test("no token reaches the page: not in any command answer, nor in the page's storage", async () => {
@@ -269,6 +308,24 @@ describe.sequential("the desktop program signs in to the fake server", () => {
     expect(storage).toContain("corvane.locale");
   });
 
+  test("a restarted program is still signed in: it takes new tokens with the refresh token it kept", async () => {
+    const family = [...fake.state.families.values()].find((f) => f.clientId === "corvane-desktop")!;
+    const kept = storedEntry("refresh_token");
+    expect(kept).toBe(family.refresh);
+    const before = fake.state.log.at(-1)?.seq ?? 0;
+    await program.close();
+    program = await launch();
+    await fromTheRoot();
+    await program.waitForPath("/");
+    const refreshes = fromProgram(apiLog(before)).filter((r) => r.path === "/api/v1/oauth/token");
+    expect(refreshes.map((r) => r.status)).toEqual([200]);
+    expect(refreshes[0]!.body).toContain("grant_type=refresh_token");
+    // The server rotated the token, and the program keeps the new one.
+    expect(family.spent).toContain(kept);
+    expect(storedEntry("refresh_token")).toBe(family.refresh);
+    expect(pageTraffic(apiLog(before)).every((r) => r.auth === "bearer")).toBe(true);
+  });
+
   test("signs out, and keeps the server address", async () => {
     const before = fake.state.log.at(-1)?.seq ?? 0;
     if (appFrame) {
@@ -301,6 +358,6 @@ describe.sequential("the desktop program signs in to the fake server", () => {
     const after = fake.state.log.at(-1)?.seq ?? 0;
     const answer = await program.call("api_request", { request: { method: "GET", path: "/api/v1/auth/session" } });
     expect((answer.value as { status: number }).status).toBe(401);
-    expect(fromProgram(apiLog(after))).toEqual([]);
+    expect(pageTraffic(apiLog(after))).toEqual([]);
   });
 });
