@@ -4,7 +4,7 @@ export { InboxPage, type InboxPageProps, type ReaderCallbacks } from "./page/inb
 export { ActionsBarSlot, InActionsBar } from "./page/actions-bar";
 export { PaneDivider, dividerKey, type PaneDividerProps } from "./page/divider";
 export { useStoredSize } from "./page/stored-size";
-export { validateInboxSearch, isTrashOrder, sortOrders, type InboxState } from "./state";
+export { validateInboxSearch, isTrashOrder, sortOrders, withGroupsSelection, withSearchFilters, type InboxState, type SearchFilters } from "./state";
 export { TicketList, listParamsOf, type TicketListProps } from "./list/ticket-list";
 export { TicketRow } from "./list/ticket-row";
 export { StatusSelect, SortOrderButtons } from "./list/controls";

@@ -1,4 +1,4 @@
-import { validateInboxSearch } from "./state";
+import { validateInboxSearch, withGroupsSelection, withSearchFilters, type InboxState } from "./state";
 
 const ticket = "0b6f3c1e-2a4d-4f8e-9c1b-7d5e6f708192";
 const group = "9f8e7d6c-5b4a-4392-8170-6f5e4d3c2b1a";
@@ -47,5 +47,37 @@ describe("validateInboxSearch", () => {
     expect(Object.keys(state)).toEqual([
       "view", "status", "group", "q", "until", "order", "direction", "has_attachments", "overdue", "ticket", "done",
     ]);
+  });
+});
+
+describe("state changes", () => {
+  const state: InboxState = {
+    view: "mine",
+    status: "open",
+    groups: group,
+    filter: other,
+    q: "refund",
+    tag: "vip",
+    ticket,
+    newsletters: true,
+  };
+
+  it("a new search keeps the list and groups, replaces the filters and closes the ticket", () => {
+    expect(withSearchFilters(state, { subject: "invoice", order: "sender" })).toEqual({
+      view: "mine",
+      status: "open",
+      groups: group,
+      filter: other,
+      subject: "invoice",
+      order: "sender",
+    });
+  });
+
+  it.each([
+    ["none", { group: "none" }],
+    [`${group},${other}`, { groups: `${group},${other}` }],
+    [undefined, {}],
+  ])("a groups selection %s keeps the list and its flag, drops search and ticket", (selection, groups) => {
+    expect(withGroupsSelection(state, selection)).toEqual({ view: "mine", status: "open", filter: other, newsletters: true, ...groups });
   });
 });

@@ -121,11 +121,29 @@ export function validateInboxSearch(search: Record<string, unknown>): InboxState
   return state;
 }
 
-/** The state without its search filters (what a change of list or groups keeps). */
-export function withoutSearch(state: InboxState): InboxState {
-  const next: InboxState = { ...state };
-  for (const name of searchFilterParams) delete next[name];
-  delete next.saved;
+/** The search filters that the search box sets (besides the groups). */
+export type SearchFilters = Partial<Pick<InboxState, Exclude<(typeof searchFilterParams)[number], "group" | "groups"> | "saved" | "newsletters" | "sent">>;
+
+function kept(state: InboxState, names: ReadonlyArray<keyof InboxState>): InboxState {
+  const next: InboxState = { view: state.view };
+  for (const name of names) if (state[name] !== undefined) (next as unknown as Record<string, unknown>)[name] = state[name];
+  return next;
+}
+
+/** A new search: view, status, trash, done, filter and groups stay; the search filters are replaced; the open ticket closes. */
+export function withSearchFilters(state: InboxState, filters: SearchFilters): InboxState {
+  return { ...kept(state, ["status", "group", "groups", "filter", "trash", "done"]), ...filters };
+}
+
+/**
+ * A new groups selection ("none", group ids joined by commas, or nothing):
+ * view, status, trash, done, filter and the newsletters or sent flag stay; the
+ * search filters and the open ticket go.
+ */
+export function withGroupsSelection(state: InboxState, selection: string | undefined): InboxState {
+  const next = kept(state, ["status", "filter", "trash", "newsletters", "sent", "done"]);
+  if (selection === "none") next.group = "none";
+  else if (selection) next.groups = selection;
   return next;
 }
 

@@ -12,7 +12,7 @@ import { Button } from "@/ui";
 import { groupsForView, listMode, stateOfView, useViews, viewFilters, viewName, type SavedView } from "../data/views";
 import { TicketList, listParamsOf } from "../list/ticket-list";
 import { rowsOf, useTicketPages, type TicketSummary } from "../list/queries";
-import { searchFilterParams, withoutTicket, type InboxState, type SortOrder, type StatusChoice } from "../state";
+import { searchFilterParams, withSearchFilters, withoutTicket, type InboxState, type SearchFilters, type SortOrder, type StatusChoice } from "../state";
 import { ActionsBarSlot } from "./actions-bar";
 import { PaneDivider } from "./divider";
 import { GettingStarted } from "./getting-started";
@@ -64,24 +64,14 @@ function ReaderPane({ ticket, rows, callbacks, narrow }: { ticket?: string; rows
   );
 }
 
-/** The state with its search filters replaced. */
-function withSearch(state: InboxState, filters: Partial<InboxState>): InboxState {
-  const next: InboxState = { view: state.view };
-  if (state.status) next.status = state.status;
-  if (state.filter) next.filter = state.filter;
-  if (state.group) next.group = state.group;
-  if (state.groups) next.groups = state.groups;
-  if (state.trash) next.trash = true;
-  if (state.done) next.done = true;
-  return { ...next, ...filters };
-}
-
-function searchFiltersOf(state: InboxState): Partial<InboxState> {
+/** The search filters the state carries now. */
+function searchFiltersOf(state: InboxState): SearchFilters {
   const filters: Record<string, unknown> = {};
   for (const name of searchFilterParams) if (name !== "group" && name !== "groups" && state[name] !== undefined) filters[name] = state[name];
+  if (state.saved) filters.saved = state.saved;
   if (state.newsletters) filters.newsletters = true;
   if (state.sent) filters.sent = true;
-  return filters as Partial<InboxState>;
+  return filters as SearchFilters;
 }
 
 export function InboxPage({ state, role, onChange }: InboxPageProps) {
@@ -147,7 +137,7 @@ export function InboxPage({ state, role, onChange }: InboxPageProps) {
   }, []);
   const onOrder = useCallback((order: SortOrder) => {
     const now = latest.current.state;
-    latest.current.onChange(withSearch(now, { ...searchFiltersOf(now), order }));
+    latest.current.onChange(withSearchFilters(now, { ...searchFiltersOf(now), order }));
   }, []);
   const openView = useCallback(
     (view: SavedView) => {
