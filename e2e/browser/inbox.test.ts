@@ -106,7 +106,7 @@ describe.skipIf(!screenBuilt("/"))("inbox", () => {
     await expect.poll(() => new URL(page.url()).searchParams.get("ticket")).toBe(ids[1]);
     await control.post("/__test/colleague", { as: SEED_USERS.agent2, action: "delete", ticket_id: ids[1] });
     await expect.poll(() => new URL(page.url()).searchParams.get("ticket"), { timeout: 20_000 }).toBe(ids[2]);
-    await page.getByText("Ticket deleted").waitFor();
+    await page.getByText("Ticket deleted").first().waitFor();
     expect(await page.locator(`[data-ticket-row="${ids[1]}"]`).count()).toBe(0);
   });
 
