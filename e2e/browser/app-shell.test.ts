@@ -12,6 +12,7 @@ import { desktopSignIn } from "../fake-server/src/client.js";
 import { SEED_PASSWORD, SEED_USERS } from "../fake-server/src/seed.js";
 import type { RunningFakeServer } from "../fake-server/src/serve.js";
 import authTexts from "../../web/src/i18n/texts/auth";
+import desktopTexts from "../../web/src/i18n/texts/desktop";
 import downloadTexts from "../../web/src/i18n/texts/download";
 import navTexts from "../../web/src/i18n/texts/nav";
 import settingsTexts from "../../web/src/i18n/texts/settings";
@@ -221,9 +222,9 @@ interface ShellCall {
  * run. `api_request` goes to the fake server with the bearer token; the update and download
  * commands answer as an idle, up-to-date program would.
  */
-async function useShellStandIn(page: Page, label: "main" | "updater", token: string): Promise<void> {
+async function useShellStandIn(page: Page, label: "main" | "updater", token: string, failing: string[] = []): Promise<void> {
   await page.addInitScript(
-    ({ label, token }) => {
+    ({ label, token, failing }) => {
       type Call = { command: string; args: Record<string, unknown> };
       const w = window as unknown as {
         __shellCalls: Call[];
@@ -260,6 +261,8 @@ async function useShellStandIn(page: Page, label: "main" | "updater", token: str
         async invoke(command: string, args: Record<string, unknown>) {
           // Recorded as the shell receives them: channels as their JSON text.
           calls.push({ command, args: JSON.parse(JSON.stringify(args ?? {})) });
+          // A failing command rejects with the shell's error record.
+          if (failing.includes(command)) throw { code: "network" };
           switch (command) {
             case "api_request":
               return apiRequest(args.request as Record<string, string | null>);
@@ -279,7 +282,7 @@ async function useShellStandIn(page: Page, label: "main" | "updater", token: str
         },
       });
     },
-    { label, token },
+    { label, token, failing },
   );
 }
 
@@ -354,6 +357,28 @@ describe.skipIf(!shellBuilt)("toasts", () => {
     await alert.filter({ hasText: download.failed!.replace("{name}", "big.zip") }).waitFor();
     await alert.getByRole("button", { name: toastTexts.texts.en.close! }).click();
     await expect.poll(() => alert.count()).toBe(0);
+  });
+});
+
+describe.skipIf(!shellBuilt)("signing out in the desktop main window", () => {
+  const desktop = desktopTexts.texts.en;
+
+  test.for([
+    ["the shell signs out", []],
+    ["the shell fails the sign-out", ["sign_out"]],
+  ] as const)("goes through the shell and ends at the connect page when %s", async ([, failing], { page, fake, control }) => {
+    await useShellStandIn(page, "main", await desktopToken(fake, SEED_USERS.agent), [...failing]);
+    await openApp(page, "/contacts");
+    await page.evaluate(() => sessionStorage.setItem("corvane.draft.0b6c3c1e-0000-4000-8000-000000000002", "{}"));
+    await userMenu(page).click();
+    await page.getByRole("menuitem", { name: "Sign out" }).click();
+    await page.waitForURL((url) => url.pathname === "/login", { timeout: 15_000 });
+    await page.getByRole("heading", { name: desktop["signIn.title"]! }).waitFor();
+    expect((await shellCalls(page, "sign_out")).length).toBe(1);
+    // The page never ends the session itself on the desktop: the program does.
+    expect((await requests(control, "/api/v1/auth/logout")).length).toBe(0);
+    expect(await page.evaluate(() => Object.keys(sessionStorage).filter((k) => k.startsWith("corvane.draft.")))).toEqual([]);
+    await expect.poll(() => page.getByLabel(desktop["signIn.server"]!).inputValue()).toBe(fake.url);
   });
 });
 
