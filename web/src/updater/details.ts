@@ -53,6 +53,17 @@ export function percentage(progress: UpdateProgress): number | null {
   return Math.min(100, Math.round((downloaded / total) * 100));
 }
 
+/**
+ * The details to keep after an answer. While an installation runs the shell holds its release
+ * outside the offer field, so an answer without offer but with an active or failed progress keeps
+ * the release already shown; otherwise the window would claim to be up to date mid-install.
+ */
+export function mergeDetails(kept: UpdateDetails | null, answer: UpdateDetails): UpdateDetails {
+  const installing = isActive(answer.progress) || answer.progress.state === "failed";
+  if (answer.offer === null && installing && kept?.offer) return { ...answer, offer: kept.offer };
+  return answer;
+}
+
 export type UpdaterView = "unavailable" | "loading" | "returned" | "whats-new" | "offer" | "up-to-date";
 
 /** Which view the page shows; the first match wins. */

@@ -5,6 +5,7 @@ import { installShellStub, type ShellStub } from "@/test/shell-stub";
 import {
   chooseView,
   isActive,
+  mergeDetails,
   percentage,
   type ReleaseDetails,
   type UpdateDetails,
@@ -108,6 +109,18 @@ describe("what the page derives from the details", () => {
     expect(percentage({ state: "downloading", downloaded, total, error: null })).toBe(percent);
   });
 
+  it("an answer without offer during an installation keeps the release in view", () => {
+    const shown = details({ offer: release() });
+    const running = details({ progress: { state: "downloading", downloaded: 0, total: null, error: null } });
+    const failed = details({ progress: { state: "failed", downloaded: 0, total: null, error: "busy" } });
+    expect(mergeDetails(shown, running).offer).toEqual(release());
+    expect(mergeDetails(shown, failed).offer).toEqual(release());
+    expect(mergeDetails(shown, details()).offer).toBeNull();
+    expect(mergeDetails(null, running).offer).toBeNull();
+    const newer = details({ offer: release({ version: "0.29.1" }), progress: running.progress });
+    expect(mergeDetails(shown, newer).offer?.version).toBe("0.29.1");
+  });
+
   it("only downloading, waiting and installing are active", () => {
     const states = ["idle", "downloading", "waiting", "installing", "failed"] as const;
     expect(states.filter((state) => isActive({ ...idle, state }))).toEqual(["downloading", "waiting", "installing"]);
@@ -156,8 +169,9 @@ describe("installing", () => {
     vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
     const { shell, calls } = show(details({ offer: release() }));
     shell.onAction = (command) => {
+      // The install task holds the release outside the offer field while it runs.
       if (command === "update_install") {
-        shell.details = details({ offer: release(), progress: { state: "downloading", downloaded: 0, total: 2000, error: null } });
+        shell.details = details({ progress: { state: "downloading", downloaded: 0, total: 2000, error: null } });
       }
     };
     fireEvent.click(await screen.findByRole("button", { name: "Install now" }));
@@ -189,9 +203,13 @@ describe("installing", () => {
     await act(() => vi.advanceTimersByTimeAsync(2000));
     expect(calls().filter((command) => command === "update_progress")).toHaveLength(asked);
 
-    // Retry is update_install again.
+    expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("Version 0.29.0 is available");
+
+    // Retry is update_install again, and the release stays in view.
     fireEvent.click(screen.getByRole("button", { name: "Retry" }));
     await waitFor(() => expect(calls().filter((command) => command === "update_install")).toHaveLength(2));
+    expect(await screen.findByRole("status")).toHaveTextContent("Downloading… 0 %");
+    expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("Version 0.29.0 is available");
   });
 
   it("an unknown size shows 0 % and an indeterminate bar", async () => {

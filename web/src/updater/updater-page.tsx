@@ -13,6 +13,7 @@ import { Alert, Button, Spinner, formatFileSize } from "@/ui";
 import {
   chooseView,
   isActive,
+  mergeDetails,
   percentage,
   pollInterval,
   type ReleaseDetails,
@@ -46,7 +47,7 @@ export function UpdaterPage() {
     const request = ++latest.current;
     return invokeShell<UpdateDetails>("update_details", { language }).then(
       (answer) => {
-        if (request === latest.current) setDetails(answer);
+        if (request === latest.current) setDetails((kept) => mergeDetails(kept, answer));
       },
       () => {
         if (request === latest.current) setUnavailable(true);
