@@ -10,7 +10,7 @@
 //
 // Needs Xvfb and WebKitWebDriver (packages xvfb and webkit2gtk-driver). Every
 // process it starts is ended before it exits, also on failure or time-out.
-import { spawn } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, mkdirSync, writeFileSync, chmodSync, rmSync, readFileSync, existsSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -149,6 +149,8 @@ async function waitForDriver(driver) {
 }
 
 let session;
+// The Xvfb display the program runs on.
+let display;
 // The file the recorder of opened links and folders writes to.
 let opened;
 
@@ -271,6 +273,41 @@ function postDirectly() {
     if (!handler) { done("no handler"); return; }
     handler.postMessage({ token: "0123456789abcdef0123456789abcdef", command: "reveal_download", args: "{\\"id\\":1}" })
       .then((reply) => done(JSON.parse(reply)), (e) => done("failed: " + e));`);
+}
+
+// Top-level windows on the display named like the main window.
+function windowsTitled(title) {
+  const out = spawnSync("xwininfo", ["-root", "-children", "-display", display], { encoding: "utf8" });
+  return String(out.stdout).split("\n").filter((line) => line.includes(`"${title}"`)).length;
+}
+
+async function checkPermissions() {
+  // A person's click asks for notifications: the shell asks the person in a
+  // dialog of its own, and the page waits for the answer.
+  const before = windowsTitled("Brindlecast");
+  await run(`const done = arguments[arguments.length - 1];
+    globalThis.__corvanePermission = "not asked";
+    const button = document.createElement("button");
+    button.id = "corvane-e2e-notify";
+    button.textContent = "notify";
+    button.style.cssText = "position:fixed;left:0;top:40px;z-index:2147483647;padding:8px";
+    button.addEventListener("click", () => {
+      globalThis.__corvanePermission = "pending";
+      Notification.requestPermission().then((p) => { globalThis.__corvanePermission = p; });
+    });
+    document.body.appendChild(button);
+    done(true);`);
+  const element = await request("POST", `/session/${session}/element`, {
+    using: "css selector",
+    value: "#corvane-e2e-notify",
+  });
+  await request("POST", `/session/${session}/element/${Object.values(element)[0]}/click`, {});
+  const dialogs = await waitFor("the question dialog", () => (windowsTitled("Brindlecast") > before ? 1 : null), 10_000)
+    .catch(() => 0);
+  check("the person is asked in a dialog of the shell", dialogs, 1);
+  const asked = await run(`arguments[arguments.length - 1]({ permission: Notification.permission,
+    answer: globalThis.__corvanePermission });`);
+  check("the page waits for the person's answer", asked, { permission: "default", answer: "pending" });
 }
 
 async function checkForeignCallers() {
@@ -459,7 +496,7 @@ async function main() {
         .join(""),
   );
 
-  const display = await startXvfb();
+  display = await startXvfb();
   log(`# Xvfb on ${display}`);
   const port = await freePort();
   base = `http://127.0.0.1:${port}`;
@@ -508,6 +545,7 @@ async function main() {
     await checkPolicy();
     await checkNewWindows();
     await checkDownload(downloads);
+    await checkPermissions();
     await checkForeignCallers();
 
     await request("DELETE", `/session/${session}`, undefined, 20_000);

@@ -7,6 +7,7 @@
 #include "assets/assets.hpp"
 #include "platform/app.hpp"
 #include "platform/bridge.hpp"
+#include "platform/permissions.hpp"
 #include "platform/system.hpp"
 
 #include <gtk/gtk.h>
@@ -111,6 +112,7 @@ private:
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static void on_view_close(WebKitWebView*, gpointer self);
+    static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
     static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
@@ -204,6 +206,7 @@ public:
 
     // For the windows.
     const std::string& token() const { return token_; }
+    PagePermissions& page_permissions() { return page_permissions_; }
     const InvokeHandler& handler() const { return builder_.handler(); }
     void window_destroyed(ShellWindow& window);
     bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
@@ -233,6 +236,7 @@ private:
     Context context_;
     std::optional<UpdaterConfig> updater_;
     std::string token_;
+    PagePermissions page_permissions_;
     bool automation_;
     std::thread::id main_thread_;
 
@@ -319,6 +323,7 @@ Result<void, ShellError> ShellWindow::create(WebKitWebContext* context, const st
     g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
+    g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(window_);
@@ -485,6 +490,71 @@ void ShellWindow::on_view_close(WebKitWebView*, gpointer self) {
     window->tracked_ = window->snapshot();
     window->closing_ = true;
     gtk_widget_destroy(window->window_);
+}
+
+namespace {
+PagePermission permission_kind(WebKitPermissionRequest* request) {
+    if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return PagePermission::Notifications;
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+        auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+        bool audio = webkit_user_media_permission_is_for_audio_device(media);
+        bool video = webkit_user_media_permission_is_for_video_device(media);
+        if (audio && video) return PagePermission::CameraAndMicrophone;
+        if (audio) return PagePermission::Microphone;
+        if (video) return PagePermission::Camera;
+    }
+    return PagePermission::Other;
+}
+
+// The person's answer to one question; the request is denied when the
+// dialog goes without one (the window closed).
+struct PermissionQuestion {
+    WebKitPermissionRequest* request;
+    PagePermission kind;
+    PagePermissions* permissions;
+    bool answered = false;
+};
+}  // namespace
+
+gboolean ShellWindow::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer self) {
+    auto* window = static_cast<ShellWindow*>(self);
+    PagePermission kind = permission_kind(request);
+    PagePermissions& permissions = window->app_.page_permissions();
+    switch (permissions.decide(kind, window->showing_app_page())) {
+    case PermissionAnswer::Allow: webkit_permission_request_allow(request); return TRUE;
+    case PermissionAnswer::Deny: webkit_permission_request_deny(request); return TRUE;
+    case PermissionAnswer::Ask: break;
+    }
+    std::string question(permission_question(kind));
+    GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(window->window_),
+                                               GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                               GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", question.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), window->config_.title.c_str());
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "Block", GTK_RESPONSE_REJECT, "Allow", GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
+    auto* asked = new PermissionQuestion{WEBKIT_PERMISSION_REQUEST(g_object_ref(request)), kind, &permissions};
+    g_object_set_data_full(G_OBJECT(dialog), "corvane-question", asked, [](gpointer data) {
+        auto* q = static_cast<PermissionQuestion*>(data);
+        if (!q->answered) webkit_permission_request_deny(q->request);
+        g_object_unref(q->request);
+        delete q;
+    });
+    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer) {
+                         auto* q = static_cast<PermissionQuestion*>(g_object_get_data(G_OBJECT(d), "corvane-question"));
+                         bool allowed = response == GTK_RESPONSE_ACCEPT;
+                         // Closing the dialog decides nothing: the next request asks again.
+                         if (response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT)
+                             q->permissions->remember(q->kind, allowed);
+                         if (allowed)
+                             webkit_permission_request_allow(q->request);
+                         else
+                             webkit_permission_request_deny(q->request);
+                         q->answered = true;
+                         gtk_widget_destroy(GTK_WIDGET(d));
+                     }),
+                     nullptr);
+    gtk_widget_show_all(dialog);
+    return TRUE;
 }
 
 gboolean ShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
