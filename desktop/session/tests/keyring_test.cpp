@@ -187,19 +187,17 @@ int items(const std::string& service, const std::string& name) {
 
 class Keyring : public ::testing::Test {
 protected:
-    static inline SecretService* service = nullptr;
-    static inline std::string skipped;
+    // Started once per process, at the first test that needs it, and
+    // stopped when the process ends: the bus connection that GLib keeps
+    // for the process cannot be pointed at a second bus.
+    static const std::string& skipped() {
+        static SecretService service;
+        static const std::string why = service.start();
+        return why;
+    }
 
-    static void SetUpTestSuite() {
-        service = new SecretService();
-        skipped = service->start();
-    }
-    static void TearDownTestSuite() {
-        delete service;
-        service = nullptr;
-    }
     void SetUp() override {
-        if (!skipped.empty()) GTEST_SKIP() << skipped;
+        if (!skipped().empty()) GTEST_SKIP() << skipped();
         for (const char* service_name : {"app.corvane.desktop", "app.corvane.other"})
             for (const char* name : {"server", "refresh_token"}) ASSERT_TRUE(KeyringStore(service_name).remove(name).ok());
     }
