@@ -24,6 +24,9 @@ const consentScreen = webBuildHasRoute("/oauth/consent") && webBuildHas("Sign in
 const appFrame = webBuildHas("User menu for {name}");
 const inbox = webBuildHas("Groups and saved searches");
 
+// The frame's user menu button in the page, or null.
+const USER_MENU = `[...document.querySelectorAll("button[aria-label]")].find((b) => b.getAttribute("aria-label").startsWith("User menu for ")) ?? null`;
+
 let fake: RunningFakeServer;
 let desktop: DesktopEnvironment;
 let program: Program;
@@ -209,11 +212,7 @@ describe.sequential("the desktop program signs in to the fake server", () => {
       return;
     }
     const menu = await until("the signed-in frame", () =>
-      program.run<string | null>(
-        `const done = arguments[arguments.length - 1];
-         const button = [...document.querySelectorAll("button[aria-label]")].find((b) => b.getAttribute("aria-label").startsWith("User menu for "));
-         done(button ? button.getAttribute("aria-label") : null);`,
-      ),
+      program.run<string | null>(`const button = ${USER_MENU}; arguments[arguments.length - 1](button && button.getAttribute("aria-label"));`),
     );
     expect(menu).toBe(`User menu for ${person.name}`);
     if (!inbox) {
@@ -316,8 +315,13 @@ describe.sequential("the desktop program signs in to the fake server", () => {
     await program.close();
     program = await launch();
     await fromTheRoot();
+    // The page asks for the session; the program has no access token yet and takes one first.
+    const refreshes = await until("the refresh at the server", () => {
+      const list = fromProgram(apiLog(before)).filter((r) => r.path === "/api/v1/oauth/token");
+      return list.length > 0 && list;
+    });
     await program.waitForPath("/");
-    const refreshes = fromProgram(apiLog(before)).filter((r) => r.path === "/api/v1/oauth/token");
+    if (appFrame) await until("the signed-in frame", () => program.run<boolean>(`arguments[arguments.length - 1](${USER_MENU} !== null)`));
     expect(refreshes.map((r) => r.status)).toEqual([200]);
     expect(refreshes[0]!.body).toContain("grant_type=refresh_token");
     // The server rotated the token, and the program keeps the new one.
