@@ -2,6 +2,8 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { act, fireEvent, renderHook, screen, waitFor, within } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { initTexts } from "@/i18n";
+import { UpdateReporter } from "@/start/root";
+import { installShellStub } from "@/test/shell-stub";
 import { fakeApi, goTo, newQueryClient, renderAt, summary } from "../test-utils";
 import { validateInboxSearch } from "../state";
 import { useTicketCounts } from "./queries";
@@ -238,5 +240,31 @@ describe("ticket list", () => {
     expect(screen.getByText("Resolved and closed newsletters here: 7.")).toBeInTheDocument();
     fireEvent.click(screen.getByRole("button", { name: "Show all" }));
     expect(onStatus).toHaveBeenCalledWith("any");
+  });
+});
+
+describe("the desktop's health report", () => {
+  it("is sent once the first page of the ticket list has loaded", async () => {
+    const stub = installShellStub({ results: { update_activity: null, update_healthy: null } });
+    try {
+      let release!: () => void;
+      const gate = new Promise<void>((resolve) => (release = resolve));
+      const api = listApi({ "all:": { items: [summary({ subject: "Healthy" })], next_cursor: null } }, gate);
+      renderAt((raw) => (
+        <>
+          <UpdateReporter />
+          <TicketList state={validateInboxSearch(raw)} onStatus={vi.fn()} onOrder={vi.fn()} onSelect={vi.fn()} />
+        </>
+      ));
+      // Counts and groups answer first: they are not the ticket list.
+      await waitFor(() => expect(api.sent("GET /tickets/counts").length).toBeGreaterThan(0));
+      await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+      expect(stub.calls.filter((call) => call.command === "update_healthy")).toHaveLength(0);
+      release();
+      expect(await screen.findByText("Healthy")).toBeInTheDocument();
+      await waitFor(() => expect(stub.calls.filter((call) => call.command === "update_healthy")).toHaveLength(1));
+    } finally {
+      stub.uninstall();
+    }
   });
 });
