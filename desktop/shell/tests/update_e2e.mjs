@@ -1,0 +1,638 @@
+// End-to-end check of the self-update in the real program under its own Xvfb
+// display, against a local release server of this script:
+//
+// 1. Roll-back: "updates.json" says that the running version is on trial and
+//    a signed installer of the previous version is kept. Three starts are
+//    counted; the fourth starts the kept installer with "/P /UPDATE /R" and
+//    the program ends with code 0.
+// 2. Offer (through WebKitWebDriver, with a private D-Bus session bus and
+//    gnome-keyring holding the stored server): update_check finds a signed
+//    offer, the update window shows it, "Install now" downloads with progress,
+//    waits while the main window reports pending changes, runs the main
+//    window's before-update hook, keeps the roll-back kit, begins the trial
+//    and starts the fake installer, which records its arguments. Tampered
+//    offers never reach the window.
+//
+//   node update_e2e.mjs <path of corvane-desktop>
+//
+// Needs Xvfb, WebKitWebDriver, dbus-daemon, gnome-keyring-daemon and
+// secret-tool. Every process it starts is ended before it exits.
+import { spawn } from "node:child_process";
+import { createHash, createPrivateKey, sign } from "node:crypto";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createServer as createHttpServer } from "node:http";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { isDeepStrictEqual } from "node:util";
+
+const program = resolve(process.argv[2] ?? "");
+const DEADLINE_MS = Number(process.env.CORVANE_E2E_DEADLINE_MS ?? 240_000);
+const DRIVER = process.env.WEBKIT_WEBDRIVER ?? "WebKitWebDriver";
+const XVFB = process.env.XVFB ?? "Xvfb";
+const KEYS = resolve(dirname(fileURLToPath(import.meta.url)), "../../update/keys/test");
+const RUNNING = "0.28.1";
+const OFFERED = "0.29.0";
+
+const children = [];
+const failures = [];
+let scratch;
+
+function log(line) {
+  process.stdout.write(line + "\n");
+}
+
+function check(name, actual, expected) {
+  if (isDeepStrictEqual(actual, expected)) {
+    log(`ok - ${name}`);
+  } else {
+    log(`not ok - ${name}\n#   expected ${JSON.stringify(expected)}\n#   received ${JSON.stringify(actual)}`);
+    failures.push(name);
+  }
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitFor(what, probe, ms = 30_000) {
+  const until = Date.now() + ms;
+  let last;
+  while (Date.now() < until) {
+    try {
+      last = await probe();
+      if (last) return last;
+    } catch (error) {
+      last = error.message;
+    }
+    await sleep(200);
+  }
+  throw new Error(`${what}: still ${JSON.stringify(last)}`);
+}
+
+// ------------------------------------------------------------------ processes
+
+function start(command, args, options) {
+  const child = spawn(command, args, { ...options, detached: true });
+  children.push(child);
+  child.on("error", (error) => log(`# ${command}: ${error.message}`));
+  return child;
+}
+
+const ended = (child) => child.exitCode !== null || child.signalCode !== null;
+
+function waitForExit(child, ms) {
+  if (ended(child)) return Promise.resolve(true);
+  return new Promise((done) => {
+    const timer = setTimeout(() => done(false), ms);
+    child.once("exit", () => {
+      clearTimeout(timer);
+      done(true);
+    });
+  });
+}
+
+async function stop(child) {
+  if (ended(child) || child.pid === undefined) return;
+  try {
+    process.kill(-child.pid, "SIGTERM");
+  } catch {}
+  if (!(await waitForExit(child, 2000))) {
+    try {
+      process.kill(-child.pid, "SIGKILL");
+    } catch {}
+    await waitForExit(child, 2000);
+  }
+}
+
+let cleaning;
+function cleanUp() {
+  cleaning ??= (async () => {
+    for (const child of [...children].reverse()) await stop(child);
+    releaseServer?.close();
+    if (scratch) rmSync(scratch, { recursive: true, force: true });
+  })();
+  return cleaning;
+}
+
+function freePort() {
+  return new Promise((done, reject) => {
+    const server = createServer();
+    server.unref();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => done(port));
+    });
+  });
+}
+
+function startXvfb() {
+  const xvfb = start(XVFB, ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"], {
+    stdio: ["ignore", "ignore", "pipe", "pipe"],
+  });
+  let errors = "";
+  xvfb.stdio[2].on("data", (chunk) => (errors += chunk));
+  return new Promise((done, reject) => {
+    let text = "";
+    const timer = setTimeout(() => reject(new Error(`Xvfb did not start: ${errors}`)), 20_000);
+    xvfb.stdio[3].on("data", (chunk) => {
+      text += chunk;
+      if (text.includes("\n")) {
+        clearTimeout(timer);
+        done(`:${text.trim()}`);
+      }
+    });
+    xvfb.on("exit", (code) => {
+      clearTimeout(timer);
+      reject(new Error(`Xvfb ended with ${code}: ${errors}`));
+    });
+  });
+}
+
+// A private session bus with gnome-keyring's Secret Service, unlocked.
+async function startSecretService(env) {
+  const bus = start("dbus-daemon", ["--session", "--nofork", "--print-address=1"], {
+    env,
+    stdio: ["ignore", "pipe", "ignore"],
+  });
+  const address = await new Promise((done, reject) => {
+    let text = "";
+    const timer = setTimeout(() => reject(new Error("dbus-daemon did not start")), 10_000);
+    bus.stdout.on("data", (chunk) => {
+      text += chunk;
+      if (text.includes("\n")) {
+        clearTimeout(timer);
+        done(text.trim());
+      }
+    });
+  });
+  const withBus = { ...env, DBUS_SESSION_BUS_ADDRESS: address };
+  const keyring = start("gnome-keyring-daemon", ["--foreground", "--unlock", "--components=secrets"], {
+    env: withBus,
+    stdio: ["pipe", "ignore", "ignore"],
+  });
+  keyring.stdin.end("corvane-e2e-password");
+  return withBus;
+}
+
+function runTool(command, args, env, input) {
+  return new Promise((done) => {
+    const child = spawn(command, args, { env, stdio: ["pipe", "pipe", "pipe"] });
+    let out = "";
+    child.stdout.on("data", (c) => (out += c));
+    child.stderr.on("data", (c) => (out += c));
+    const timer = setTimeout(() => child.kill("SIGKILL"), 10_000);
+    child.on("exit", (code) => {
+      clearTimeout(timer);
+      done({ code, out });
+    });
+    child.stdin.end(input ?? "");
+  });
+}
+
+// The program's credential entry "server", as its credential store writes it.
+async function storeServer(env, server) {
+  const service = "app.corvane.desktop";
+  return waitFor("the stored server", async () => {
+    const stored = await runTool(
+      "secret-tool",
+      ["store", "--label=Corvane server", "xdg:schema", `${service}.Credential`, "target", `server.${service}`,
+       "service", service, "username", "server"],
+      env,
+      server,
+    );
+    return stored.code === 0;
+  }, 15_000);
+}
+
+// ------------------------------------------------------------------ signing
+
+function seeds(file) {
+  const out = {};
+  for (const line of readFileSync(join(KEYS, file), "utf8").split("\n")) {
+    if (!line || line.startsWith("#")) continue;
+    const [name, value] = line.trim().split(/\s+/);
+    out[name] = value;
+  }
+  return out;
+}
+
+function ed25519(seedHex) {
+  const prefix = Buffer.from("302e020100300506032b657004220420", "hex");
+  return createPrivateKey({ key: Buffer.concat([prefix, Buffer.from(seedHex, "hex")]), format: "der", type: "pkcs8" });
+}
+
+const metadataKey = ed25519(seeds("metadata-seeds.txt")["release-1"]);
+const envelopeKey = ed25519(seeds("envelope-seeds.txt")["server-1"]);
+const updater = seeds("updater-seed.txt");
+const updaterKey = ed25519(updater.seed);
+
+// The standard Base64 of a pre-hashed minisign signature file over the bytes.
+function minisign(bytes) {
+  const hash = createHash("blake2b512").update(bytes).digest();
+  const signature = sign(null, hash, updaterKey);
+  const trusted = "timestamp:1700000000\tfile:installer\thashed";
+  const global = sign(null, Buffer.concat([signature, Buffer.from(trusted)]), updaterKey);
+  const file =
+    "untrusted comment: signature from minisign secret key\n" +
+    Buffer.concat([Buffer.from("ED"), Buffer.from(updater.key_id, "hex"), signature]).toString("base64") +
+    `\ntrusted comment: ${trusted}\n` +
+    global.toString("base64") +
+    "\n";
+  return Buffer.from(file).toString("base64");
+}
+
+const rfc3339 = (ms) => new Date(ms).toISOString().replace(/\.\d{3}Z$/, "Z");
+
+// A signed release answer; `tamper` names one fault to build in.
+function offerFor(installId, base, installer, tamper) {
+  const version = tamper === "downgrade" ? "0.27.0" : OFFERED;
+  const metadata = JSON.stringify({
+    version,
+    rollback: false,
+    mandatory: false,
+    released_at: "2026-12-30T10:00:00Z",
+    notes: { en: { new: ["Faster ticket lists"], fixed: ["Drafts keep their signature"] } },
+    files: { "linux-x86_64": { size: installer.length } },
+  });
+  const now = Date.now();
+  const envelope = JSON.stringify({
+    install_id: tamper === "install_id" ? "00000000-0000-4000-8000-000000000000" : installId,
+    target: "linux-x86_64",
+    offered_version: version,
+    channel: "stable",
+    issued_at: rfc3339(now - 60_000),
+    expires_at: rfc3339(tamper === "expired" ? now - 1000 : now + 3_600_000),
+  });
+  return {
+    version,
+    url: `${base}/files/installer`,
+    signature: minisign(tamper === "installer_signature" ? Buffer.from("another installer") : installer),
+    corvane: {
+      metadata,
+      metadata_signature: sign(null, Buffer.from(metadata), metadataKey).toString("base64"),
+      metadata_key: "release-1",
+      envelope,
+      envelope_signature: sign(null, Buffer.from(envelope), envelopeKey).toString("base64"),
+      envelope_key: "server-1",
+    },
+  };
+}
+
+// An installer that writes its program path and arguments, one a line.
+function recordingInstaller(out) {
+  return Buffer.from(`#!/bin/sh\nprintf '%s\\n' "$0" "$@" > '${out}.part'\nmv '${out}.part' '${out}'\n`);
+}
+
+const linesOf = (file) => (existsSync(file) ? readFileSync(file, "utf8").split("\n").filter(Boolean) : null);
+
+// ------------------------------------------------------------------ release server
+
+let releaseServer;
+const served = [];
+const release = { tamper: null, installer: Buffer.alloc(0), kit: Buffer.alloc(0), chunkDelay: 0 };
+
+async function startReleaseServer() {
+  releaseServer = createHttpServer(async (request, response) => {
+    const url = new URL(request.url, "http://127.0.0.1");
+    served.push({ path: url.pathname, query: Object.fromEntries(url.searchParams), authorization: request.headers.authorization ?? null });
+    const base = `http://127.0.0.1:${releaseServer.address().port}`;
+    if (url.pathname === "/api/v1/desktop/updates") {
+      const body = JSON.stringify(offerFor(url.searchParams.get("install_id"), base, release.installer, release.tamper));
+      response.writeHead(200, { "content-type": "application/json" }).end(body);
+    } else if (url.pathname === "/files/installer") {
+      // In four pieces, so the window sees the download go on.
+      response.writeHead(200, { "content-type": "application/octet-stream", "content-length": release.installer.length });
+      const piece = Math.ceil(release.installer.length / 4);
+      for (let at = 0; at < release.installer.length; at += piece) {
+        response.write(release.installer.subarray(at, at + piece));
+        await sleep(release.chunkDelay);
+      }
+      response.end();
+    } else if (url.pathname === `/api/v1/desktop/releases/${RUNNING}/linux-x86_64/package`) {
+      response
+        .writeHead(200, { "content-type": "application/octet-stream", "x-updater-signature": minisign(release.kit) })
+        .end(release.kit);
+    } else {
+      response.writeHead(404).end();
+    }
+  });
+  await new Promise((done) => releaseServer.listen(0, "127.0.0.1", done));
+  return `http://127.0.0.1:${releaseServer.address().port}`;
+}
+
+// ------------------------------------------------------------------ environment
+
+function makeHome(name) {
+  const home = join(scratch, name);
+  const runtime = join(home, "run");
+  for (const dir of [home, join(home, ".config"), runtime, join(home, "bin")]) mkdirSync(dir, { recursive: true });
+  chmodSync(runtime, 0o700);
+  return home;
+}
+
+function baseEnv(home, display) {
+  return {
+    PATH: `${join(home, "bin")}:${process.env.PATH}`,
+    LANG: "C.UTF-8",
+    DISPLAY: display,
+    HOME: home,
+    XDG_CONFIG_HOME: join(home, ".config"),
+    XDG_DATA_HOME: join(home, ".local", "share"),
+    XDG_CACHE_HOME: join(home, ".cache"),
+    XDG_RUNTIME_DIR: join(home, "run"),
+    TMPDIR: join(home, "tmp"),
+    DBUS_SESSION_BUS_ADDRESS: "disabled:",
+    NO_AT_BRIDGE: "1",
+    GTK_A11Y: "none",
+  };
+}
+
+const dataDir = (home) => join(home, ".config", "app.corvane.desktop");
+const readState = (home) => JSON.parse(readFileSync(join(dataDir(home), "updates.json"), "utf8"));
+
+// ------------------------------------------------------------------ 1. roll-back
+
+async function checkRollBack(display) {
+  const home = makeHome("rollback");
+  mkdirSync(join(home, "tmp"));
+  const env = baseEnv(home, display);
+  const record = join(home, "rollback-arguments.txt");
+  const kit = recordingInstaller(record);
+  const folder = join(dataDir(home), "rollback");
+  mkdirSync(folder, { recursive: true });
+  const installer = join(folder, "Corvane-0.28.0-setup");
+  writeFileSync(installer, kit, { mode: 0o700 });
+  writeFileSync(`${installer}.sig`, minisign(kit));
+  writeFileSync(
+    join(dataDir(home), "updates.json"),
+    JSON.stringify({
+      install_id: "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b",
+      skipped: [],
+      remind_after: null,
+      on_next_launch: null,
+      last_version: RUNNING,
+      installing: null,
+      trial: { version: RUNNING, previous: "0.28.0", starts: 0 },
+    }),
+  );
+
+  for (let count = 1; count <= 3; ++count) {
+    const run = start(program, [], { env, stdio: "ignore" });
+    await waitFor(`start ${count} is counted`, () => readState(home).trial?.starts === count);
+    check(`start ${count} of the version on trial runs on`, ended(run), false);
+    await stop(run);
+  }
+  check("no installer was started during the first three starts", existsSync(record), false);
+
+  const fourth = start(program, [], { env, stdio: "ignore" });
+  const exited = await waitForExit(fourth, 30_000);
+  check("the fourth unhealthy start ends the program with code 0", exited && fourth.exitCode, 0);
+  const args = await waitFor("the roll-back installer's arguments", () => linesOf(record), 10_000);
+  check("the kept installer is started with /P /UPDATE /R", args, [installer, "/P", "/UPDATE", "/R"]);
+  const state = readState(home);
+  check("the failed version is skipped and stays on trial", { skipped: state.skipped, trial: state.trial?.version }, {
+    skipped: [RUNNING],
+    trial: RUNNING,
+  });
+}
+
+// ------------------------------------------------------------------ 2. offer
+
+let base;
+let session;
+
+async function request(method, path, body, ms = 60_000) {
+  const response = await fetch(base + path, {
+    method,
+    headers: body === undefined ? {} : { "content-type": "application/json; charset=utf-8" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(ms),
+  });
+  const reply = await response.json();
+  if (!response.ok) {
+    const value = reply.value ?? {};
+    throw new Error(`${method} ${path}: ${value.error ?? response.status}: ${value.message ?? ""}`);
+  }
+  return reply.value;
+}
+
+function run(script, ...args) {
+  return request("POST", `/session/${session}/execute/async`, { script, args });
+}
+
+function call(command, args) {
+  return run(
+    `const done = arguments[arguments.length - 1];
+     const [command, args] = arguments;
+     globalThis.__CORVANE_SHELL__.invoke(command, args).then(
+       (value) => done({ ok: true, value: value === undefined ? "<undefined>" : value }),
+       (value) => done({ ok: false, value }));`,
+    command,
+    args,
+  );
+}
+
+// The visible text of the current window's page.
+const pageText = () => run(`arguments[arguments.length - 1](document.body ? document.body.innerText : "");`);
+
+async function switchTo(handle) {
+  await request("POST", `/session/${session}/window`, { handle });
+}
+
+async function checkOffer(display, server) {
+  const home = makeHome("offer");
+  mkdirSync(join(home, "tmp"));
+  const record = join(home, "installer-arguments.txt");
+  const opened = join(home, "opened.txt");
+  const recorder = join(home, "bin", "xdg-open");
+  writeFileSync(recorder, `#!/bin/sh\nprintf '%s\\n' "$*" >> '${opened}'\n`);
+  chmodSync(recorder, 0o755);
+  release.installer = recordingInstaller(record);
+  release.kit = Buffer.from("#!/bin/sh\nexit 0\n# kept 0.28.1\n");
+  release.chunkDelay = 150;
+
+  const env = await startSecretService({ ...baseEnv(home, display), CORVANE_AUTOMATION: "1" });
+  await storeServer(env, server);
+
+  const port = await freePort();
+  base = `http://127.0.0.1:${port}`;
+  const driver = start(DRIVER, [`--port=${port}`], { env, stdio: ["ignore", "pipe", "pipe"] });
+  let output = "";
+  driver.stdout.on("data", (c) => (output += c));
+  driver.stderr.on("data", (c) => (output += c));
+  try {
+    await waitFor("WebKitWebDriver", async () => (await request("GET", "/status", undefined, 2000))?.ready !== false, 20_000);
+    const created = await request("POST", "/session", {
+      capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: program, args: [] } } },
+    });
+    session = created.sessionId;
+    await request("POST", `/session/${session}/timeouts`, { script: 20_000 });
+    await waitFor("the main window's page", () =>
+      run(`arguments[arguments.length - 1](document.readyState === "complete" && typeof globalThis.__CORVANE_SHELL__ === "object");`),
+    );
+    const [mainHandle] = await request("GET", `/session/${session}/window/handles`);
+
+    // Tampered answers: each is rejected and no window opens.
+    for (const tamper of ["install_id", "expired", "downgrade"]) {
+      release.tamper = tamper;
+      check(`a tampered offer (${tamper}) is rejected`, await call("update_check", {}), { ok: true, value: "rejected" });
+    }
+    check("no update window for tampered offers", (await request("GET", `/session/${session}/window/handles`)).length, 1);
+
+    // The offer for this installation, stable channel.
+    const asked = served.filter((r) => r.path === "/api/v1/desktop/updates").at(-1);
+    check("the offer is asked for this installation, stable channel", {
+      target: asked.query.target,
+      current_version: asked.query.current_version,
+      channel: asked.query.channel,
+      install_id: asked.query.install_id === readState(home).install_id,
+    }, { target: "linux-x86_64", current_version: RUNNING, channel: "stable", install_id: true });
+
+    // An offer whose installer signature does not hold is shown, but its
+    // installer never runs: the download fails.
+    release.tamper = "installer_signature";
+    check("a signed offer is offered", await call("update_check", {}), { ok: true, value: "offered" });
+    const handles = await waitFor("the update window", async () => {
+      const all = await request("GET", `/session/${session}/window/handles`);
+      return all.length === 2 ? all : null;
+    });
+    const updaterHandle = handles.find((h) => h !== mainHandle);
+    await switchTo(updaterHandle);
+    const label = await run(`arguments[arguments.length - 1](globalThis.__CORVANE_SHELL__.label);`);
+    check("the update window's bridge names its window", label, "updater");
+    const shown = await waitFor("the offer in the update window", async () => {
+      const text = await pageText();
+      return text.includes("Faster ticket lists") ? text : null;
+    });
+    check("the update window shows the offered version", shown.includes(OFFERED), true);
+    const mainButton = async (count) => {
+      const buttons = await waitFor(`the offer view's ${count} choices`, async () => {
+        const found = await request("POST", `/session/${session}/elements`, { using: "css selector", value: "main button" });
+        return found.length === count ? found : null;
+      }, 10_000).catch(async (error) => {
+        log(`# page: ${JSON.stringify(await pageText())}`);
+        log(`# details: ${JSON.stringify(await call("update_details", { language: "en" }))}`);
+        log(`# served: ${JSON.stringify(served.map((r) => r.path))}`);
+        throw error;
+      });
+      return Object.values(buttons.at(-1))[0];
+    };
+    await request("POST", `/session/${session}/element/${await mainButton(4)}/click`, {});
+    const failed = await waitFor("the failed download", async () => {
+      const progress = (await call("update_progress", {})).value;
+      return progress.state === "failed" ? progress : null;
+    });
+    check("a bad installer signature fails the download", failed.error, "download_failed");
+    await waitFor("the failure on the page", async () => {
+      const text = await pageText();
+      return text.includes("download_failed") ? true : text;
+    }, 10_000);
+    check("the tampered installer never ran", existsSync(record), false);
+
+    // A sound offer replaces it; the window is only shown again.
+    await switchTo(mainHandle);
+    release.tamper = null;
+    check("the sound offer is offered", await call("update_check", {}), { ok: true, value: "offered" });
+    check("the update window is not opened twice", (await request("GET", `/session/${session}/window/handles`)).length, 2);
+
+    // The main window saves its work when asked, and reports pending changes.
+    await run(`const done = arguments[arguments.length - 1];
+      globalThis.__corvaneBeforeUpdate = () => { globalThis.__CORVANE_SHELL__.invoke("open_link", { url: "https://hook.example/saved" }); };
+      globalThis.__CORVANE_SHELL__.invoke("update_activity", { busy: true }).then(() => done(true), () => done(false));`);
+
+    // "Retry": the main button of the offer view, now for the sound offer.
+    await switchTo(updaterHandle);
+    await request("POST", `/session/${session}/element/${await mainButton(4)}/click`, {});
+    const seen = new Set();
+    await waitFor("the progress reaches waiting", async () => {
+      const progress = (await call("update_progress", {})).value;
+      seen.add(progress.state);
+      return progress.state === "waiting";
+    });
+    check("the download was followed", seen.has("downloading") || seen.has("waiting"), true);
+    const waiting = (await call("update_progress", {})).value;
+    check("the whole installer was received while the main window is busy", {
+      state: waiting.state, downloaded: waiting.downloaded, total: waiting.total,
+    }, { state: "waiting", downloaded: release.installer.length, total: release.installer.length });
+    const waitingText = ["Waiting for sending to finish…", "Ждём окончания отправки…", "Warten, bis das Senden abgeschlossen ist…"];
+    const waitShown = await waitFor("the wait on the page", async () => {
+      const text = await pageText();
+      return waitingText.some((t) => text.includes(t));
+    }).catch(() => false);
+    check("the update window shows the wait for pending changes", waitShown, true);
+    check("the installer was downloaded twice", served.filter((r) => r.path === "/files/installer").length, 2);
+
+    await switchTo(mainHandle);
+    check("the installer does not run while changes are pending", existsSync(record), false);
+    await call("update_activity", { busy: false });
+
+    const args = await waitFor("the installer's arguments", () => linesOf(record), 30_000);
+    check("the fake installer is started in passive mode", args.slice(1), ["/P", "/UPDATE"]);
+    check("the installer is stored as Corvane-0.29.0-setup", args[0].endsWith("/Corvane-0.29.0-setup"), true);
+    check("the before-update hook ran in the main window", await waitFor("the hook", () => linesOf(opened), 10_000), [
+      "https://hook.example/saved",
+    ]);
+    const kit = join(dataDir(home), "rollback", `Corvane-${RUNNING}-setup`);
+    check("the roll-back kit of the running version is kept", existsSync(kit) && readFileSync(kit).equals(release.kit), true);
+    check("the kit is fetched without authorization", served.filter((r) => r.path.startsWith("/api/v1/desktop/releases/")).map((r) => r.authorization), [null]);
+    const state = readState(home);
+    check("the trial of the new version is begun", state.trial, { version: OFFERED, previous: RUNNING, starts: 0 });
+    check("the installation is noted", state.installing?.version, OFFERED);
+
+    // The program restarts itself; still the previous version, it notes the
+    // return and removes the kit.
+    await waitFor("the return to the previous version", () => readState(home).trial === null, 30_000);
+    check("the restarted previous version removes the kept installer", existsSync(join(dataDir(home), "rollback")), false);
+  } catch (error) {
+    if (output) log(`# driver and program output:\n${output.replace(/^/gm, "#   ")}`);
+    throw error;
+  } finally {
+    if (session) await request("DELETE", `/session/${session}`, undefined, 10_000).catch(() => {});
+    session = undefined;
+  }
+}
+
+// ------------------------------------------------------------------ main
+
+async function main() {
+  if (!program || !existsSync(program)) throw new Error(`no program at ${program}`);
+  scratch = mkdtempSync(join(tmpdir(), "corvane-update-e2e-"));
+  const display = await startXvfb();
+  log(`# Xvfb on ${display}`);
+  const server = await startReleaseServer();
+  const only = process.env.CORVANE_E2E_ONLY;
+  if (!only || only === "rollback") await checkRollBack(display);
+  if (!only || only === "offer") await checkOffer(display, server);
+}
+
+let finished = false;
+const deadline = setTimeout(async () => {
+  finished = true;
+  log(`not ok - the run did not finish within ${DEADLINE_MS} ms`);
+  await cleanUp();
+  process.exit(1);
+}, DEADLINE_MS);
+
+for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"]) {
+  process.on(signal, async () => {
+    await cleanUp();
+    process.exit(1);
+  });
+}
+
+let code = 0;
+try {
+  await main();
+} catch (error) {
+  if (!finished) log(`not ok - ${error.message}`);
+  code = 1;
+} finally {
+  clearTimeout(deadline);
+  await cleanUp();
+}
+if (failures.length) {
+  log(`# ${failures.length} check(s) failed: ${failures.join("; ")}`);
+  code = 1;
+}
+process.exit(code);
