@@ -85,6 +85,17 @@ describe("inbox page", () => {
     expect(await screen.findByText("Alpha")).toBeInTheDocument();
   });
 
+  it("folds the groups and saved searches behind a button in a narrow window", async () => {
+    setWide(false);
+    server();
+    renderAt(() => <InboxPage state={{ view: "all" }} me="u1" role="admin" onChange={vi.fn()} navigationMore={<p>Groups go here</p>} />);
+    const fold = await screen.findByRole("button", { name: "Groups and saved searches" });
+    expect(screen.getByText("Groups go here")).not.toBeVisible();
+    fireEvent.click(fold);
+    expect(fold).toHaveAttribute("aria-expanded", "true");
+    expect(screen.getByText("Groups go here")).toBeVisible();
+  });
+
   it.each([
     ["the next one", 1, 2],
     ["the one before at the end", 2, 1],

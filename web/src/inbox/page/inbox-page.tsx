@@ -1,7 +1,7 @@
 // The inbox: navigation, ticket list and reader in resizable panes, all state
 // in the address.
 
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { useMediaQuery, wideQuery } from "@/app-shell/media";
 import { useRights } from "@/app-shell/rights";
@@ -25,6 +25,8 @@ export interface InboxPageProps {
   me: string;
   role: string;
   onChange: (state: InboxState) => void;
+  /** The groups tree and saved searches of the navigation pane. */
+  navigationMore?: ReactNode;
 }
 
 interface MailAccount {
@@ -74,7 +76,7 @@ function searchFiltersOf(state: InboxState): SearchFilters {
   return filters as SearchFilters;
 }
 
-export function InboxPage({ state, role, onChange }: InboxPageProps) {
+export function InboxPage({ state, role, onChange, navigationMore }: InboxPageProps) {
   const { t } = useTranslation();
   const rights = useRights(role);
   const wide = useMediaQuery(wideQuery);
@@ -177,7 +179,9 @@ export function InboxPage({ state, role, onChange }: InboxPageProps) {
 
   if (noMailboxes) return <GettingStarted />;
 
-  const navigation = <NavigationPane tree={views.tree} selected={state.saved ? undefined : currentView?.id} onOpen={openView} />;
+  const navigation = (
+    <NavigationPane tree={views.tree} selected={state.saved ? undefined : currentView?.id} onOpen={openView} more={navigationMore} narrow={!wide} />
+  );
   const list = (
     <TicketList
       state={state}
