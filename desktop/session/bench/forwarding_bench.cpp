@@ -90,6 +90,7 @@ session::ApiRequest big_upload() {
 
 void forwarded(benchmark::State& state, const session::ApiRequest& r) {
     World& w = world();
+    int connections = w.server.connections();
     for (auto _ : state) {
         auto reply = w.request(r);
         if (!reply.ok() || reply->status >= 300) {
@@ -98,6 +99,8 @@ void forwarded(benchmark::State& state, const session::ApiRequest& r) {
         }
         benchmark::DoNotOptimize(reply->body.size() + (reply->body_base64 ? reply->body_base64->size() : 0));
     }
+    // New connections the session's client opened (kept ones are reused).
+    state.counters["connections"] = w.server.connections() - connections;
 }
 
 // The same request with one libcurl easy handle, reused across iterations
@@ -120,6 +123,7 @@ void direct(benchmark::State& state, const std::string& path, const std::string*
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, upload->data());
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(upload->size()));
     }
+    int connections = w.server.connections();
     for (auto _ : state) {
         body.clear();
         long status = 0;
@@ -130,6 +134,7 @@ void direct(benchmark::State& state, const std::string& path, const std::string*
         }
         benchmark::DoNotOptimize(body.size());
     }
+    state.counters["connections"] = w.server.connections() - connections;
     curl_slist_free_all(headers);
     curl_easy_cleanup(easy);
 }
