@@ -63,14 +63,14 @@ describe("update offers", () => {
     expect(JSON.parse(other.body.corvane.envelope).install_id).toBe("another-installation");
   });
 
-  it("serves the kept version's package with a minisign signature the minisign tool accepts", async (ctx) => {
+  it("serves the kept version's package with a minisign signature the minisign tool accepts", async () => {
     const fake = inProcess();
     const a = await fake.client().get(`/api/v1/desktop/releases/0.28.1/${TARGET}/package`);
     expect(a.status).toBe(200);
     expect(a.headers.get("authorization")).toBeNull();
     const sig = Buffer.from(a.headers.get("x-updater-signature")!, "base64").toString("utf8");
     expect(Buffer.from(sig.split("\n")[1]!, "base64").subarray(0, 2).toString()).toBe("ED"); // pre-hashed
-    if (spawnSync("minisign", ["-v"]).error) return ctx.skip();
+    if (spawnSync("minisign", ["-v"]).error) throw new Error("minisign is not on PATH: install the Debian package minisign");
     const dir = mkdtempSync(join(tmpdir(), "corvane-pkg-"));
     writeFileSync(join(dir, "pkg"), a.text);
     writeFileSync(join(dir, "pkg.minisig"), sig);
@@ -110,9 +110,15 @@ function findUpdateBuild(): string | null {
 
 const build = findUpdateBuild();
 
-describe.skipIf(build === null)("the program's verification code accepts the fake server's offers", () => {
+describe("the program's verification code accepts the fake server's offers", () => {
   let tool = "";
   beforeAll(() => {
+    if (build === null) {
+      throw new Error(
+        "no native build with the update library: run `cmake --preset ci && cmake --build --preset ci` " +
+          "(or the dev preset), or point CORVANE_BUILD_DIR at a build folder",
+      );
+    }
     const out = mkdtempSync(join(tmpdir(), "corvane-verify-"));
     tool = join(out, "verify_offer");
     execFileSync(
