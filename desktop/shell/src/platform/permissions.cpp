@@ -8,10 +8,10 @@ std::size_t slot(PagePermission kind) { return static_cast<std::size_t>(kind); }
 
 std::string_view permission_question(PagePermission kind) {
     switch (kind) {
-    case PagePermission::Notifications: return "Brindlecast wants to show notifications.";
     case PagePermission::Microphone: return "Brindlecast wants to use your microphone.";
     case PagePermission::Camera: return "Brindlecast wants to use your camera.";
     case PagePermission::CameraAndMicrophone: return "Brindlecast wants to use your camera and microphone.";
+    case PagePermission::Notifications:
     case PagePermission::Other: break;
     }
     return {};
@@ -19,6 +19,8 @@ std::string_view permission_question(PagePermission kind) {
 
 PermissionAnswer PagePermissions::decide(PagePermission kind, bool app_page) const {
     if (!app_page || kind == PagePermission::Other) return PermissionAnswer::Deny;
+    // The program's own notifications, as any desktop program's.
+    if (kind == PagePermission::Notifications) return PermissionAnswer::Allow;
     std::lock_guard lock(mutex_);
     std::optional<bool> decided = decided_[slot(kind)];
     if (kind == PagePermission::CameraAndMicrophone && !decided) {

@@ -1,9 +1,9 @@
 #pragma once
-// What a page may use of the device beyond the page itself: notifications,
-// the microphone and the camera. The web view asks the shell for each; the
-// shell asks the person once per run and kind, and only for the
-// application's own pages. Everything else a page could ask for (location,
-// pointer lock, storage access of other sites, ...) is refused.
+// What a page may use beyond the page itself: notifications, the
+// microphone and the camera. The application's own pages may notify; for
+// the microphone and the camera the shell asks the person, once per run and
+// kind. Other pages get nothing, and everything else a page could ask for
+// (location, pointer lock, storage access of other sites, ...) is refused.
 #include <array>
 #include <mutex>
 #include <optional>
@@ -21,8 +21,9 @@ std::string_view permission_question(PagePermission kind);
 // The decisions of this run. Any thread.
 class PagePermissions {
 public:
-    // Deny for another page or a kind that is never asked; else the
-    // remembered decision, or Ask when there is none yet.
+    // Deny for another page or a kind that is never asked; Allow for
+    // notifications of the application's pages; else the remembered
+    // decision, or Ask when there is none yet.
     PermissionAnswer decide(PagePermission kind, bool app_page) const;
     // Keeps the person's answer for the rest of the run. A combined
     // camera-and-microphone answer counts for both devices.

@@ -10,7 +10,7 @@
 //
 // Needs Xvfb and WebKitWebDriver (packages xvfb and webkit2gtk-driver). Every
 // process it starts is ended before it exits, also on failure or time-out.
-import { spawn, spawnSync } from "node:child_process";
+import { spawn } from "node:child_process";
 import { mkdtempSync, mkdirSync, writeFileSync, chmodSync, rmSync, readFileSync, existsSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -149,8 +149,6 @@ async function waitForDriver(driver) {
 }
 
 let session;
-// The Xvfb display the program runs on.
-let display;
 // The file the recorder of opened links and folders writes to.
 let opened;
 
@@ -275,16 +273,10 @@ function postDirectly() {
       .then((reply) => done(JSON.parse(reply)), (e) => done("failed: " + e));`);
 }
 
-// Top-level windows on the display named like the main window.
-function windowsTitled(title) {
-  const out = spawnSync("xwininfo", ["-root", "-children", "-display", display], { encoding: "utf8" });
-  return String(out.stdout).split("\n").filter((line) => line.includes(`"${title}"`)).length;
-}
-
 async function checkPermissions() {
-  // A person's click asks for notifications: the shell asks the person in a
-  // dialog of its own, and the page waits for the answer.
-  const before = windowsTitled("Brindlecast");
+  // The application's pages may notify without a question (they do so from
+  // the background, where WebKit would not let them ask); a request made on
+  // a click is answered at once.
   await run(`const done = arguments[arguments.length - 1];
     globalThis.__corvanePermission = "not asked";
     const button = document.createElement("button");
@@ -302,12 +294,11 @@ async function checkPermissions() {
     value: "#corvane-e2e-notify",
   });
   await request("POST", `/session/${session}/element/${Object.values(element)[0]}/click`, {});
-  const dialogs = await waitFor("the question dialog", () => (windowsTitled("Brindlecast") > before ? 1 : null), 10_000)
-    .catch(() => 0);
-  check("the person is asked in a dialog of the shell", dialogs, 1);
-  const asked = await run(`arguments[arguments.length - 1]({ permission: Notification.permission,
-    answer: globalThis.__corvanePermission });`);
-  check("the page waits for the person's answer", asked, { permission: "default", answer: "pending" });
+  const asked = await waitFor("the notification answer", () =>
+    run(`const done = arguments[arguments.length - 1];
+      done(globalThis.__corvanePermission === "pending" ? null
+        : { permission: Notification.permission, answer: globalThis.__corvanePermission });`), 10_000);
+  check("the application's pages may notify", asked, { permission: "granted", answer: "granted" });
 }
 
 async function checkForeignCallers() {
@@ -496,7 +487,7 @@ async function main() {
         .join(""),
   );
 
-  display = await startXvfb();
+  const display = await startXvfb();
   log(`# Xvfb on ${display}`);
   const port = await freePort();
   base = `http://127.0.0.1:${port}`;

@@ -810,6 +810,19 @@ void GtkApp::create_web_context() {
     webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
     g_signal_connect(web_context_, "download-started", G_CALLBACK(on_download_started), this);
+    // The application's own notifications need no question: WebKit asks only
+    // while a page handles a click or key press, and the pages notify from
+    // the background.
+    g_signal_connect(web_context_, "initialize-notification-permissions",
+                     G_CALLBACK(+[](WebKitWebContext* context, gpointer) {
+                         std::string own = std::string(kScheme) + "://" + kHost + "/";
+                         WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(own.c_str());
+                         GList* allowed = g_list_append(nullptr, origin);
+                         webkit_web_context_initialize_notification_permissions(context, allowed, nullptr);
+                         g_list_free(allowed);
+                         webkit_security_origin_unref(origin);
+                     }),
+                     nullptr);
     if (automation_) {
         webkit_web_context_set_automation_allowed(web_context_, TRUE);
         g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started), this);
