@@ -14,6 +14,7 @@ import type { RunningFakeServer } from "../fake-server/src/serve.js";
 import authTexts from "../../web/src/i18n/texts/auth";
 import desktopTexts from "../../web/src/i18n/texts/desktop";
 import downloadTexts from "../../web/src/i18n/texts/download";
+import inboxTexts from "../../web/src/i18n/texts/inbox";
 import navTexts from "../../web/src/i18n/texts/nav";
 import settingsTexts from "../../web/src/i18n/texts/settings";
 import toastTexts from "../../web/src/i18n/texts/toast";
@@ -207,6 +208,81 @@ describe.skipIf(!shellBuilt || !signInBuilt)("signing out in a browser", () => {
     await page.getByRole("menuitem", { name: "Sign out" }).click();
     await page.waitForURL((url) => url.pathname === "/login");
     await page.getByText(auth["signIn.signedOut"]!).waitFor();
+  });
+});
+
+describe.skipIf(!shellBuilt || !inboxBuilt)("failed requests", () => {
+  const toasts = toastTexts.texts.en;
+  const listFailed = inboxTexts.texts.en.error!;
+  const region = (page: Page) => page.getByRole("region", { name: toasts.landmark! });
+  const listRequests = async (control: Parameters<typeof requests>[0]) =>
+    (await requests(control, "/api/v1/tickets")).filter((r) => r.path === "/api/v1/tickets");
+
+  test("a list that keeps failing is tried three times, then shows one server-error toast and its own retry", async ({ page, fake, control }) => {
+    await control.post("/__test/answers", {
+      method: "GET",
+      path: "/api/v1/tickets",
+      status: 500,
+      body: { code: "internal", title: "Internal Server Error" },
+      times: 3,
+    });
+    await signIn(page, fake, SEED_USERS.admin);
+    await openApp(page, "/?view=all");
+    // Retries after 1 s and 2 s.
+    await page.getByText(listFailed).waitFor({ timeout: 15_000 });
+    await region(page).getByRole("alert").filter({ hasText: toasts.serverError! }).waitFor();
+    expect(await region(page).getByRole("alert").count()).toBe(1);
+    expect((await listRequests(control)).map((r) => r.status)).toEqual([500, 500, 500]);
+    await page.getByRole("button", { name: inboxTexts.texts.en.retry!, exact: true }).click();
+    await page.locator("[data-ticket-row]").first().waitFor({ timeout: 15_000 });
+    expect((await listRequests(control)).map((r) => r.status)).toEqual([500, 500, 500, 200]);
+  });
+
+  test("a busy server's Retry-After sets the wait between attempts, and the last failure shows the warning", async ({ page, fake, control }) => {
+    await control.post("/__test/answers", {
+      method: "GET",
+      path: "/api/v1/tickets",
+      status: 503,
+      body: { code: "unavailable", title: "Service Unavailable" },
+      headers: { "retry-after": "1" },
+      times: 3,
+    });
+    await signIn(page, fake, SEED_USERS.admin);
+    await openApp(page, "/?view=all");
+    await region(page).getByRole("status").filter({ hasText: toasts.retryAfter!.replace("{seconds}", "1") }).waitFor({ timeout: 15_000 });
+    // A warning, not an error toast.
+    expect(await region(page).getByRole("alert").count()).toBe(0);
+    const attempts = await listRequests(control);
+    expect(attempts.map((r) => r.status)).toEqual([503, 503, 503]);
+    const at = attempts.map((r) => Date.parse(fake.state.log.find((x) => x.seq === r.seq)!.at));
+    expect(at[1]! - at[0]!).toBeGreaterThanOrEqual(900);
+    expect(at[2]! - at[1]!).toBeGreaterThanOrEqual(900);
+    await page.getByRole("button", { name: inboxTexts.texts.en.retry!, exact: true }).click();
+    await page.locator("[data-ticket-row]").first().waitFor({ timeout: 15_000 });
+  });
+
+  test("a 401 on a list sends the person to the sign-in page, asking for the session once per failing query, not in a loop", async ({ page, fake, control }) => {
+    await signIn(page, fake, SEED_USERS.admin);
+    await openApp(page, "/?view=all");
+    await page.locator("[data-ticket-row]").first().waitFor({ timeout: 15_000 });
+    // The session ends without a word to the change feed's channel: only the next request learns it.
+    const admin = fake.state.person(SEED_USERS.admin)!;
+    for (const [id, session] of fake.state.sessions) if (session.userId === admin.id) fake.state.sessions.delete(id);
+    const mark = fake.state.log.at(-1)?.seq ?? 0;
+    await page.getByRole("navigation", { name: "Ticket lists" }).getByRole("button", { name: "Unassigned", exact: true }).click();
+    await page.waitForURL((url) => url.pathname === "/login", { timeout: 15_000 });
+    expect(new URL(new URL(page.url()).searchParams.get("redirect")!, "http://x").searchParams.get("view")).toBe("unassigned");
+    // Each failing query marks the session stale once (the list and its counts: at most two asks);
+    // the session's own 401 marks nothing, so the asking stops.
+    const sessionAsks = () => fake.state.log.filter((r) => r.seq > mark && r.path === "/api/v1/auth/session").length;
+    await page.waitForTimeout(1_500);
+    const asked = sessionAsks();
+    expect(asked).toBeGreaterThanOrEqual(1);
+    expect(asked).toBeLessThanOrEqual(2);
+    await page.waitForTimeout(1_500);
+    expect(sessionAsks()).toBe(asked);
+    // No retry after a 401.
+    expect(fake.state.log.filter((r) => r.seq > mark && r.path === "/api/v1/tickets" && r.status === 401).length).toBe(1);
   });
 });
 
