@@ -105,7 +105,11 @@ export function SlaView({ due, now, language, t, className }: SlaViewProps) {
       ? t("sla.badge.overdue", { time: formatSlaDuration(-sla.minutes, language) })
       : t("sla.badge.left", { time: formatSlaDuration(sla.minutes, language) });
   return (
-    <span data-sla={sla.mark} title={formatLocalDateTime(Date.parse(due), language)} className={cn(chip, slaTints[sla.mark], className)}>
+    <span
+      data-sla={sla.mark}
+      title={formatLocalDateTime(Date.parse(due), language)}
+      className={className ? `${chip} ${slaTints[sla.mark]} ${className}` : `${chip} ${slaTints[sla.mark]}`}
+    >
       {text}
     </span>
   );

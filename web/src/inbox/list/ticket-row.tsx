@@ -6,7 +6,6 @@ import type { TFunction } from "i18next";
 import { Archive, ArrowUp, Check, ChevronsUp, Clock, Dot, Mail, MailOpen, Newspaper, Paperclip } from "lucide-react";
 import { memo, type KeyboardEvent, type MouseEvent } from "react";
 import { initialsOf } from "@/app-shell/users";
-import { cn } from "@/ui";
 import { badge, chip, SlaView, statusTints } from "./badges";
 import { formatBytes, formatFullDate, formatLocalDateTime, formatMediumDateTime, formatRelative } from "./format";
 import { purgeDays, ticketState, type TicketState } from "./params";
@@ -41,6 +40,25 @@ export interface RowTexts {
 }
 
 const states: TicketState[] = ["done", "waiting", "working", "none"];
+
+/**
+ * Class names joined without conflict resolution: the row's classes never
+ * override each other, and a list of thousands of rows cannot afford a merge per element.
+ */
+function cn(...parts: Array<string | false | null | undefined>): string {
+  let out = "";
+  for (const part of parts) if (part) out = out === "" ? part : `${out} ${part}`;
+  return out;
+}
+
+const rowClasses = cn(
+  "group/row relative grid cursor-default items-center gap-x-3 gap-y-0.5 border-b px-3 py-2 text-sm outline-none",
+  "grid-cols-[auto_minmax(0,1fr)_auto_auto] [grid-template-areas:'state_sender_attach_time''state_subject_subject_avatar']",
+  "@min-[44rem]/list:grid-cols-[auto_1rem_3fr_2fr_1.25fr_1fr_5rem_9.75rem] @min-[44rem]/list:py-1.5",
+  "@min-[44rem]/list:[grid-template-areas:'state_attach_subject_sender_group_assignee_size_time']",
+  "hover:bg-muted/60 focus-visible:bg-muted/60 focus-visible:ring-2 focus-visible:ring-ring/50 focus-visible:ring-inset",
+  "aria-[current=true]:bg-accent/60 data-checked:bg-primary/10 data-overdue:bg-destructive/5 data-viewed:shadow-[inset_0_-2px_0_var(--color-viewing)]",
+);
 
 export function rowTexts(t: TFunction, language: string): RowTexts {
   const stateTexts = Object.fromEntries(
@@ -154,14 +172,7 @@ function RowView(props: TicketRowProps) {
             }
           : undefined
       }
-      className={cn(
-        "group/row relative grid cursor-default items-center gap-x-3 gap-y-0.5 border-b px-3 py-2 text-sm outline-none",
-        "grid-cols-[auto_minmax(0,1fr)_auto_auto] [grid-template-areas:'state_sender_attach_time''state_subject_subject_avatar']",
-        `${wide}:grid-cols-[auto_1rem_3fr_2fr_1.25fr_1fr_5rem_9.75rem] ${wide}:py-1.5`,
-        `${wide}:[grid-template-areas:'state_attach_subject_sender_group_assignee_size_time']`,
-        "hover:bg-muted/60 focus-visible:bg-muted/60 focus-visible:ring-2 focus-visible:ring-ring/50 focus-visible:ring-inset",
-        "aria-[current=true]:bg-accent/60 data-checked:bg-primary/10 data-overdue:bg-destructive/5 data-viewed:shadow-[inset_0_-2px_0_var(--color-viewing)]",
-      )}
+      className={rowClasses}
     >
       {current && <span aria-hidden className="absolute inset-y-0 start-0 w-1 rounded-e bg-primary" />}
       <span className="[grid-area:state]">
