@@ -45,7 +45,9 @@ async function load({ desktop, address, label = "main" }: { desktop: boolean; ad
   await import("../main");
 }
 
-describe("entry module", () => {
+// The first fresh load compiles the whole route tree, which takes a while on a
+// cold, busy machine.
+describe("entry module", { timeout: 30_000 }, () => {
   it("in the desktop main window restores the hand-off before the router exists and installs the hook", async () => {
     leaveHandoff("/contacts?q=anna");
     await load({ desktop: true, address: "/" });
