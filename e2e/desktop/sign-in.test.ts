@@ -1,6 +1,7 @@
 // The real program's session road against the fake server: sign-in through the system browser
-// and the loopback listener, the inbox, every API call carrying the bearer token while no token
-// ever reaches the page, and sign-out keeping the server address.
+// and the loopback listener (refused, then allowed), the inbox, every API call carrying the bearer
+// token while no token ever reaches the page, the release check at the signed-in server, a restart
+// that signs in with the kept refresh token, and sign-out keeping the server address.
 //
 // The steps build on each other and run in order in one private desktop. Screens that the web
 // build does not hold yet are stood in for by the bridge call or request they would make.
@@ -305,6 +306,39 @@ describe.sequential("the desktop program signs in to the fake server", () => {
     // The search itself works: the answers hold what the server sent (the person's e-mail).
     expect(answers).toContain(USER);
     expect(storage).toContain("corvane.locale");
+  });
+
+  test("checks the signed-in server for a release: a tampered offer is rejected, a signed one opens the update window", async () => {
+    const control = (method: string, body: unknown) =>
+      fetch(`${fake.url}/__test/release`, { method, headers: { "content-type": "application/json" }, body: JSON.stringify(body) });
+    try {
+      await control("PUT", { version: "0.29.0", tamper_envelope: true });
+      expect(await program.call("update_check")).toEqual({ ok: true, value: "rejected" });
+      expect(await program.client.getWindowHandles()).toHaveLength(1);
+
+      await control("PUT", { version: "0.29.0" });
+      expect(await program.call("update_check")).toEqual({ ok: true, value: "offered" });
+      const checks = fromProgram(apiLog(0)).filter((r) => r.path === "/api/v1/desktop/updates");
+      expect(checks.at(-1)!.query).toMatch(/install_id=/);
+      const main = await program.client.getWindowHandle();
+      const handles = await until("the update window", async () => {
+        const list = await program.client.getWindowHandles();
+        return list.length === 2 && list;
+      });
+      await program.client.switchToWindow(handles.find((h) => h !== main)!);
+      try {
+        const updater = await until("the update window's page", () =>
+          program.run<string | null>(
+            `arguments[arguments.length - 1](document.readyState === "complete" ? location.pathname + " " + globalThis.__CORVANE_SHELL__?.label : null)`,
+          ),
+        );
+        expect(updater).toBe("/updater updater");
+      } finally {
+        await program.client.switchToWindow(main);
+      }
+    } finally {
+      await control("DELETE", null);
+    }
   });
 
   test("a restarted program is still signed in: it takes new tokens with the refresh token it kept", async () => {
