@@ -138,6 +138,17 @@ describe("ticket list", () => {
     expect(observers[0]!.options?.rootMargin).toBe("0px 0px 300px 0px");
   });
 
+  it("draws a long list in steps until every row is there, and pages only after that", async () => {
+    const many = Array.from({ length: 450 }, (_, i) => summary({ subject: `Many ${i}` }));
+    const api = listApi({ "all:": { items: many, next_cursor: "p2" }, "all:p2": { items: [summary({ subject: "After" })], next_cursor: null } });
+    showList({ view: "all" });
+    await screen.findByText("Many 0");
+    await waitFor(() => expect(document.querySelectorAll("[data-ticket-row]")).toHaveLength(450));
+    expect(cursors(api)).toEqual([null]);
+    fireEvent.click(await screen.findByRole("button", { name: "Load more" }));
+    expect(await screen.findByText("After")).toBeInTheDocument();
+  });
+
   it("keeps the old list while a new one loads", async () => {
     let release!: () => void;
     const gate = new Promise<void>((resolve) => (release = resolve));

@@ -2,7 +2,7 @@
 
 import { useQuery } from "@tanstack/react-query";
 import { Inbox, Newspaper } from "lucide-react";
-import { Fragment, useCallback, useMemo, useRef, type ReactNode } from "react";
+import { Fragment, startTransition, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { useUsersDirectory } from "@/app-shell/users";
 import { ApiError, getTicketsCounts } from "@/public";
@@ -114,6 +114,29 @@ function NewslettersEmpty({ params, onStatus }: { params: ListParams; onStatus: 
   return <EmptyState icon={Inbox} title={t("inbox.empty.title")} text={t("inbox.empty.text")} />;
 }
 
+/** Rows drawn at once when a list appears; the rest follow in steps so that the first ones show early. */
+export const firstRows = 100;
+const rowsPerStep = 300;
+
+/**
+ * How many of the rows to draw: all of them once the list has been drawn in
+ * steps; a different list (another key) starts again with the first rows.
+ */
+function useDrawnRows(listKey: string, count: number): number {
+  const [drawn, setDrawn] = useState({ key: listKey, limit: firstRows });
+  let limit = drawn.limit;
+  if (drawn.key !== listKey) {
+    limit = firstRows;
+    setDrawn({ key: listKey, limit });
+  }
+  useEffect(() => {
+    if (limit >= count) return;
+    const timer = setTimeout(() => startTransition(() => setDrawn((now) => ({ ...now, limit: now.limit + rowsPerStep }))), 0);
+    return () => clearTimeout(timer);
+  }, [limit, count]);
+  return limit;
+}
+
 interface RowsProps {
   rows: readonly TicketSummary[];
   order: SortOrder | undefined;
@@ -169,6 +192,9 @@ export function TicketList({ state, conditions, listName, onStatus, onOrder, onS
   const { names } = useGroups();
   const scrollRef = useRef<HTMLDivElement>(null);
   const rows = useMemo(() => rowsOf(pages.data), [pages.data]);
+  const drawnLimit = useDrawnRows(JSON.stringify(params), rows.length);
+  const drawnRows = useMemo(() => (rows.length > drawnLimit ? rows.slice(0, drawnLimit) : rows), [rows, drawnLimit]);
+  const drawing = drawnRows.length < rows.length;
   const stale = pages.isPlaceholderData;
   const onPress = useCallback((id: string) => onSelect(id), [onSelect]);
   const { fetchNextPage } = pages;
@@ -218,7 +244,7 @@ export function TicketList({ state, conditions, listName, onStatus, onOrder, onS
     body = (
       <>
         <Columns />
-        <Rows rows={rows} order={state.order} openId={state.ticket} onPress={onPress} />
+        <Rows rows={drawnRows} order={state.order} openId={state.ticket} onPress={onPress} />
       </>
     );
   }
@@ -251,7 +277,7 @@ export function TicketList({ state, conditions, listName, onStatus, onOrder, onS
             hasNext={pages.hasNextPage}
             failed={failed}
             loading={pages.isFetchingNextPage}
-            stale={stale}
+            stale={stale || drawing}
             pages={pages.data?.pages.length ?? 0}
             scrollRoot={scrollRef}
             onLoad={loadNext}
