@@ -350,6 +350,43 @@ async function checkPolicy() {
     setTimeout(() => done({ ran: globalThis.__corvaneInlineRan === true,
                             refused: seen.some((d) => d.startsWith("script-src")) }), 500);`);
   check("an inline script does not run", inline, { ran: false, refused: true });
+
+  // Pictures only from the application and from blob addresses; a style
+  // sheet element may be a data address; style attributes and connections
+  // to a server are refused.
+  const loads = await run(`const done = arguments[arguments.length - 1];
+    const seen = [];
+    document.addEventListener("securitypolicyviolation", (e) => seen.push(e.effectiveDirective));
+    const loaded = (element, attach) => new Promise((resolve) => {
+      element.onload = () => resolve("loaded");
+      element.onerror = () => resolve("refused");
+      attach(element);
+      setTimeout(() => resolve("no answer"), 3000);
+    });
+    const picture = (src) => loaded(Object.assign(new Image(), { src }), () => {});
+    const png = Uint8Array.from(atob("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII="),
+                                (c) => c.charCodeAt(0));
+    const blob = URL.createObjectURL(new Blob([png], { type: "image/png" }));
+    const sheet = Object.assign(document.createElement("link"), { rel: "stylesheet", href: "data:text/css,b{}" });
+    Promise.all([
+      picture(blob),
+      picture("data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII="),
+      picture("https://example.com/logo.png"),
+      loaded(sheet, (e) => document.head.appendChild(e)),
+      fetch("https://example.com/api/v1/tickets").then(() => "connected", () => "refused"),
+    ]).then((answers) => {
+      const styled = document.createElement("div");
+      styled.setAttribute("style", "color: red");
+      document.body.appendChild(styled);
+      setTimeout(() => done({ answers, styleAttribute: seen.some((d) => d.startsWith("style-src")),
+                              connect: seen.includes("connect-src"), img: seen.filter((d) => d === "img-src").length }), 300);
+    });`);
+  check("pictures, style sheets and connections under the policy", loads, {
+    answers: ["loaded", "refused", "refused", "loaded", "refused"],
+    styleAttribute: true,
+    connect: true,
+    img: 2,
+  });
 }
 
 function openedLines() {
