@@ -120,12 +120,13 @@ const rowsPerStep = 300;
 
 /**
  * How many of the rows to draw: all of them once the list has been drawn in
- * steps; a different list (another key) starts again with the first rows.
+ * steps; a different list (another key) starts again with the first rows. No
+ * key (while the previous list stands in) keeps what is drawn.
  */
-function useDrawnRows(listKey: string, count: number): number {
+function useDrawnRows(listKey: string | undefined, count: number): number {
   const [drawn, setDrawn] = useState({ key: listKey, limit: firstRows });
   let limit = drawn.limit;
-  if (drawn.key !== listKey) {
+  if (listKey !== undefined && drawn.key !== listKey) {
     limit = firstRows;
     setDrawn({ key: listKey, limit });
   }
@@ -192,7 +193,7 @@ export function TicketList({ state, conditions, listName, onStatus, onOrder, onS
   const { names } = useGroups();
   const scrollRef = useRef<HTMLDivElement>(null);
   const rows = useMemo(() => rowsOf(pages.data), [pages.data]);
-  const drawnLimit = useDrawnRows(JSON.stringify(params), rows.length);
+  const drawnLimit = useDrawnRows(pages.isPlaceholderData ? undefined : JSON.stringify(params), rows.length);
   const drawnRows = useMemo(() => (rows.length > drawnLimit ? rows.slice(0, drawnLimit) : rows), [rows, drawnLimit]);
   const drawing = drawnRows.length < rows.length;
   const stale = pages.isPlaceholderData;
