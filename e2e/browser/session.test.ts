@@ -1,9 +1,9 @@
 // The session's ends in the browser: the signed-out mark that the sign-in page shows once, a
-// sign-out that the server fails (the page ends its side all the same), and the language chosen
-// at start, which the page keeps.
+// sign-out that the server fails (the page ends its side all the same), a session the server ends
+// under an open page; and the language chosen at start, which the page keeps.
 import { describe } from "vitest";
 import type { Page } from "playwright-core";
-import { SEED_USERS } from "../fake-server/src/seed.js";
+import { SEED_PASSWORD, SEED_USERS } from "../fake-server/src/seed.js";
 import { webBuildHas } from "../lib/paths.js";
 import { expect, openApp, requests, screenBuilt, signIn, test } from "./fixtures.js";
 
@@ -70,5 +70,27 @@ describe("the not-found page", () => {
     await page.getByRole("heading", { name: "This page does not exist" }).waitFor();
     const link = page.getByRole("link", { name: "Go to tickets" });
     expect(new URL((await link.getAttribute("href"))!, "http://x").pathname).toBe("/");
+  });
+});
+
+describe.skipIf(!signInBuilt || !frameBuilt || !webBuildHas("Groups and saved searches"))("a session that ends at the server", () => {
+  test("sends the person to the sign-in page at the next request, and back afterwards", async ({ page, fake, control }) => {
+    await signIn(page, fake, SEED_USERS.agent);
+    await openApp(page, "/?view=all");
+    await page.getByRole("button", { name: /^User menu for / }).waitFor();
+    await page.locator('[role="list"] [role="listitem"]').first().waitFor();
+    fake.state.sessions.clear();
+    // A colleague's change reaches the page through the change feed, and the page fetches again.
+    const ticket = fake.state.data.tickets[0]!;
+    await control.post("/__test/colleague", { action: "change", ticket_id: ticket.id, fields: { priority: "high" } });
+    await page.waitForURL((url) => url.pathname === "/login", { timeout: 20_000 });
+    expect(new URL(page.url()).searchParams.get("redirect")).toMatch(/^\/\?/);
+    const refused = (await requests(control)).filter((r) => r.status === 401).map((r) => r.path);
+    expect(refused).toContain("/api/v1/auth/session");
+    await page.getByLabel("Email").fill(SEED_USERS.agent);
+    await page.getByLabel("Password", { exact: true }).fill(SEED_PASSWORD);
+    await page.getByRole("button", { name: "Sign in", exact: true }).click();
+    await page.waitForURL((url) => url.pathname === "/" && url.searchParams.get("view") === "all");
+    await page.locator('[role="list"] [role="listitem"]').first().waitFor();
   });
 });
