@@ -582,8 +582,12 @@ async function checkOffer(display, server) {
 
     // The program restarts itself; still the previous version, it notes the
     // return and removes the kit.
-    await waitFor("the return to the previous version", () => readState(home).trial === null, 30_000);
-    check("the restarted previous version removes the kept installer", existsSync(join(dataDir(home), "rollback")), false);
+    const returned = await waitFor(
+      "the return to the previous version",
+      () => readState(home).trial === null && !existsSync(join(dataDir(home), "rollback")),
+      30_000,
+    ).catch(() => false);
+    check("the restarted previous version ends the trial and removes the kept installer", returned, true);
   } catch (error) {
     if (output) log(`# driver and program output:\n${output.replace(/^/gm, "#   ")}`);
     throw error;
