@@ -16,6 +16,8 @@ import desktopTexts from "../../web/src/i18n/texts/desktop";
 import downloadTexts from "../../web/src/i18n/texts/download";
 import inboxTexts from "../../web/src/i18n/texts/inbox";
 import navTexts from "../../web/src/i18n/texts/nav";
+import notFoundTexts from "../../web/src/i18n/texts/notFound";
+import roleTexts from "../../web/src/i18n/texts/role";
 import settingsTexts from "../../web/src/i18n/texts/settings";
 import toastTexts from "../../web/src/i18n/texts/toast";
 import updaterTexts from "../../web/src/i18n/texts/updater";
@@ -120,6 +122,14 @@ describe.skipIf(!shellBuilt)("the navigation per role", () => {
     await expect.poll(() => sectionLinks(page), { timeout: 15_000 }).toEqual(expected);
     const person = fake.state.person(email)!;
     await expect(userMenu(page).getAttribute("aria-label")).resolves.toBe(nav.userMenu!.replace("{name}", person.name));
+    // The menu names the person, the address, the role and the company.
+    await userMenu(page).click();
+    const menu = page.getByRole("menu");
+    await menu.getByText(nav.company!.replace("{name}", fake.state.data.company.name)).waitFor();
+    const shown = await menu.innerText();
+    for (const text of [person.name, person.email, roleTexts.texts.en[person.role]!]) expect(shown).toContain(text);
+    await page.keyboard.press("Escape");
+    await expect.poll(() => menu.count()).toBe(0);
     if (settings) {
       await sections(page).getByRole("link", { name: label("settings") }).click();
       await page.waitForURL((url) => url.pathname === settings);
@@ -134,6 +144,20 @@ describe.skipIf(!shellBuilt)("the navigation per role", () => {
     await page.getByRole("link", { name: "Brindlecast", exact: true }).click();
     await page.waitForURL((url) => url.pathname === "/" && url.searchParams.get("view") === "all");
     await expect.poll(async () => (await sectionLinks(page)).filter((l) => l[2]).map((l) => l[0])).toEqual([label("tickets")]);
+  });
+});
+
+describe("the not-found page", () => {
+  const notFound = notFoundTexts.texts.en;
+
+  test.skipIf(!inboxBuilt)("names the missing page and leads to all tickets", async ({ page, fake }) => {
+    await signIn(page, fake, SEED_USERS.agent);
+    await openApp(page, "/no/such/page?x=1");
+    await page.getByRole("heading", { name: notFound.title! }).waitFor();
+    await page.getByText(notFound.text!).waitFor();
+    await page.getByRole("link", { name: notFound.home! }).click();
+    await page.waitForURL((url) => url.pathname === "/" && url.searchParams.get("view") === "all");
+    await page.locator("[data-ticket-row]").first().waitFor({ timeout: 15_000 });
   });
 });
 
@@ -455,6 +479,81 @@ describe.skipIf(!shellBuilt)("signing out in the desktop main window", () => {
     expect((await requests(control, "/api/v1/auth/logout")).length).toBe(0);
     expect(await page.evaluate(() => Object.keys(sessionStorage).filter((k) => k.startsWith("corvane.draft.")))).toEqual([]);
     await expect.poll(() => page.getByLabel(desktop["signIn.server"]!).inputValue()).toBe(fake.url);
+  });
+});
+
+describe.skipIf(!shellBuilt)("the update hand-off", () => {
+  const draftKey = "corvane.draft.0b6c3c1e-0000-4000-8000-000000000003";
+
+  /** Puts a hand-off into local storage before the first page of the context loads. */
+  async function leaveHandoff(page: Page, path: string, age = 1_000): Promise<void> {
+    await page.addInitScript(
+      ({ path, age, draftKey }) => {
+        (window as unknown as { __historyAtLoad: number }).__historyAtLoad = history.length;
+        if (sessionStorage.getItem("test.handoff-left") !== null) return;
+        sessionStorage.setItem("test.handoff-left", "1");
+        localStorage.setItem("corvane.update.handoff", JSON.stringify({ at: Date.now() - age, path, drafts: { [draftKey]: "Dear customer" } }));
+      },
+      { path, age, draftKey },
+    );
+  }
+
+  async function storageAfterStart(page: Page) {
+    return page.evaluate((draftKey) => ({ handoff: localStorage.getItem("corvane.update.handoff"), draft: sessionStorage.getItem(draftKey) }), draftKey);
+  }
+
+  test.skipIf(!inboxBuilt)("the main window starts where the page was before the update, with its drafts", async ({ page, fake }) => {
+    await useShellStandIn(page, "main", await desktopToken(fake, SEED_USERS.agent));
+    await leaveHandoff(page, "/workspace?from=update");
+    await openApp(page, "/");
+    await userMenu(page).waitFor({ timeout: 15_000 });
+    expect(new URL(page.url()).pathname + new URL(page.url()).search).toBe("/workspace?from=update");
+    await expect.poll(() => sectionLinks(page).then((links) => links.filter((l) => l[2]).map((l) => l[1]))).toEqual(["/workspace"]);
+    expect(await storageAfterStart(page)).toEqual({ handoff: null, draft: "Dear customer" });
+    // Back does not return to the start address: the restored one replaced it.
+    expect(await page.evaluate(() => history.length - (window as unknown as { __historyAtLoad: number }).__historyAtLoad)).toBe(0);
+  });
+
+  test.skipIf(!inboxBuilt).for([
+    ["a path out of the origin", "//evil.example/x", 1_000],
+    ["a path with a backslash", "/\\evil.example", 1_000],
+    ["a hand-off older than ten minutes", "/workspace", 600_001],
+  ] as const)("the main window ignores %s, and the start goes on", async ([, path, age], { page, fake }) => {
+    await useShellStandIn(page, "main", await desktopToken(fake, SEED_USERS.agent));
+    await leaveHandoff(page, path, age);
+    // Only a start at "/" takes the saved address.
+    await openApp(page, "/");
+    await userMenu(page).waitFor({ timeout: 15_000 });
+    expect(new URL(page.url()).pathname).toBe("/");
+    expect(new URL(page.url()).origin).toBe(fake.url);
+    const left = await storageAfterStart(page);
+    expect(left.handoff).toBeNull();
+    // Drafts of a recent hand-off come back even when its path is refused.
+    expect(left.draft).toBe(age > 600_000 ? null : "Dear customer");
+  });
+
+  test.skipIf(!inboxBuilt)("a browser tab neither restores a hand-off nor offers the hook", async ({ page, fake }) => {
+    await signIn(page, fake, SEED_USERS.agent);
+    await leaveHandoff(page, "/workspace");
+    await openApp(page, "/");
+    await userMenu(page).waitFor({ timeout: 15_000 });
+    expect(new URL(page.url()).pathname).toBe("/");
+    expect(await page.evaluate(() => typeof (globalThis as { __corvaneBeforeUpdate?: unknown }).__corvaneBeforeUpdate)).toBe("undefined");
+    expect((await storageAfterStart(page)).handoff).not.toBeNull();
+  });
+
+  test("the hook that the shell calls before installing saves the page's address and drafts", async ({ page, fake }) => {
+    await useShellStandIn(page, "main", await desktopToken(fake, SEED_USERS.agent));
+    await openApp(page, "/workspace?tab=files");
+    await userMenu(page).waitFor({ timeout: 15_000 });
+    const saved = await page.evaluate((draftKey) => {
+      sessionStorage.setItem(draftKey, "Half a reply");
+      // The script the shell evaluates in the main window.
+      (globalThis as { __corvaneBeforeUpdate?: () => void }).__corvaneBeforeUpdate?.();
+      return JSON.parse(localStorage.getItem("corvane.update.handoff") ?? "null");
+    }, draftKey);
+    expect(saved).toMatchObject({ path: "/workspace?tab=files", drafts: { [draftKey]: "Half a reply" } });
+    expect(Math.abs(Date.now() - saved.at)).toBeLessThan(60_000);
   });
 });
 
