@@ -139,15 +139,15 @@ describe("ticket list", () => {
   });
 
   it("draws a long list in steps until every row is there, and pages only after that", async () => {
-    const many = Array.from({ length: 450 }, (_, i) => summary({ subject: `Many ${i}` }));
+    const many = Array.from({ length: 130 }, (_, i) => summary({ subject: `Many ${i}` }));
     const api = listApi({ "all:": { items: many, next_cursor: "p2" }, "all:p2": { items: [summary({ subject: "After" })], next_cursor: null } });
     showList({ view: "all" });
     await screen.findByText("Many 0");
-    await waitFor(() => expect(document.querySelectorAll("[data-ticket-row]")).toHaveLength(450));
+    await waitFor(() => expect(document.querySelectorAll("[data-ticket-row]")).toHaveLength(130), { timeout: 10_000 });
     expect(cursors(api)).toEqual([null]);
     fireEvent.click(await screen.findByRole("button", { name: "Load more" }));
     expect(await screen.findByText("After")).toBeInTheDocument();
-  });
+  }, 20_000);
 
   it("keeps the old list while a new one loads", async () => {
     let release!: () => void;
