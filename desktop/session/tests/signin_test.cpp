@@ -230,6 +230,29 @@ TEST_F(SignIn, NoCallbackBeforeTheDeadlineIsTimedOut) {
     EXPECT_EQ(browse(callback + "?code=x&state=y").status, 0);
 }
 
+TEST_F(SignIn, DeadlineStartsOnceTheBrowserIsOpen) {
+    // Opening the browser takes longer than the whole deadline; the
+    // callback that follows at once still counts.
+    start(std::chrono::seconds(30), {.sign_in_deadline = std::chrono::milliseconds(1000)});
+    auto b = browser;
+    std::function<bool(const std::string&)> opener = [this, b](const std::string& consent) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        auto q = query_of(consent);
+        tabs.emplace_back([q, b]() mutable {
+            b->pages.push_back(browse(q["redirect_uri"] + "?code=good-code&state=" + q["state"]));
+        });
+        return true;
+    };
+    auto task = [this, opener = std::move(opener)]() mutable -> asio::awaitable<std::optional<Result<void, SessionError>>> {
+        auto done = co_await session::sign_in(*session, server->base_url(), std::move(opener));
+        co_return done;
+    };
+    auto pending = asio::co_spawn(runtime.executor(), std::move(task), asio::use_future);
+    auto done = finished(pending);
+    ASSERT_TRUE(done.ok()) << session::debug_session_error(done.error());
+    EXPECT_EQ(store->get("refresh_token"), "r1");
+}
+
 TEST_F(SignIn, DeadlineAlsoEndsAConnectionBeingServed) {
     // A connection that sends nothing and a per-connection limit longer
     // than the deadline: the deadline still ends the sign-in.
