@@ -55,31 +55,31 @@ void emit(Level level, std::string_view target, std::string_view message, std::i
     (*sink)(event);
 }
 
-Capture::Capture() {
-    set_sink([this](const Event& e) {
-        std::lock_guard lock(mutex_);
-        events_.push_back(e);
+Capture::Capture() : store_(std::make_shared<Store>()) {
+    set_sink([store = store_](const Event& e) {
+        std::lock_guard lock(store->mutex);
+        store->events.push_back(e);
     });
 }
 
 Capture::~Capture() { set_sink({}); }
 
 std::vector<Event> Capture::events() const {
-    std::lock_guard lock(mutex_);
-    return events_;
+    std::lock_guard lock(store_->mutex);
+    return store_->events;
 }
 
 bool Capture::saw(Level level, std::string_view message) const {
-    std::lock_guard lock(mutex_);
-    for (const auto& e : events_) {
+    std::lock_guard lock(store_->mutex);
+    for (const auto& e : store_->events) {
         if (e.level == level && e.message == message) return true;
     }
     return false;
 }
 
 void Capture::clear() {
-    std::lock_guard lock(mutex_);
-    events_.clear();
+    std::lock_guard lock(store_->mutex);
+    store_->events.clear();
 }
 
 }  // namespace corvane::log

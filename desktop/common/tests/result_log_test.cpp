@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -32,6 +34,27 @@ TEST(Log, EventsAreDroppedWithoutSinkAndCapturedWithOne) {
     EXPECT_EQ(events[0].target, "corvane_desktop");
     EXPECT_EQ(events[0].field("error"), "disk full");
     EXPECT_TRUE(capture.saw(corvane::log::Level::Warn, "updates are off"));
+}
+
+// A capture that ends while another thread is delivering an event to it:
+// the late event lands in the capture's own store, never in freed memory.
+TEST(Log, CapturesEndSafelyWhileOtherThreadsRaiseEvents) {
+    std::atomic<bool> stop{false};
+    std::thread raiser([&] {
+        while (!stop.load()) corvane::log::debug("corvane_desktop::downloads", "no window listens for downloads");
+    });
+    std::size_t seen = 0;
+    for (int i = 0; i < 2000; ++i) {
+        corvane::log::Capture capture;
+        seen += capture.events().size();
+    }
+    stop = true;
+    raiser.join();
+    EXPECT_FALSE(corvane::log::has_sink());
+    corvane::log::Capture last;
+    corvane::log::warn("corvane_desktop", "after");
+    EXPECT_EQ(last.events().size(), 1u);
+    (void)seen;
 }
 
 }  // namespace

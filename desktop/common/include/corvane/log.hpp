@@ -4,6 +4,7 @@
 // are dropped; tests capture them with log::Capture.
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -66,8 +67,13 @@ public:
     void clear();
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<Event> events_;
+    // Shared with the installed sink, so that an event still being delivered
+    // on another thread when the capture ends has somewhere to go.
+    struct Store {
+        std::mutex mutex;
+        std::vector<Event> events;
+    };
+    std::shared_ptr<Store> store_;
 };
 
 }  // namespace corvane::log
