@@ -14,7 +14,34 @@ export interface Started {
 
 const running = new Set<Started>();
 
+// The children run in process groups of their own, so a runner that is ended (a time-out, Ctrl+C)
+// would leave them behind: on the way out, whatever still runs is killed with its group.
+let hooked = false;
+function hookExit(): void {
+  if (hooked) return;
+  hooked = true;
+  const killAll = () => {
+    for (const p of running) {
+      for (const pid of [-p.pid, ...tree(p.pid)]) {
+        try {
+          process.kill(pid, "SIGKILL");
+        } catch {
+          // already gone
+        }
+      }
+    }
+  };
+  process.once("exit", killAll);
+  for (const sig of ["SIGINT", "SIGTERM", "SIGHUP"] as const) {
+    process.once(sig, () => {
+      killAll();
+      process.exit(128 + (sig === "SIGINT" ? 2 : sig === "SIGTERM" ? 15 : 1));
+    });
+  }
+}
+
 export function start(name: string, command: string, args: string[], options: SpawnOptions = {}): Started {
+  hookExit();
   const child = spawn(command, args, { stdio: ["ignore", "pipe", "pipe"], ...options, detached: true });
   if (child.pid === undefined) throw new Error(`${name} (${command}) could not be started`);
   let text = "";
