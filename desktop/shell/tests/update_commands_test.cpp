@@ -217,6 +217,23 @@ TEST_F(UpdatesTest, WithoutUpdatesEveryCommandAnswersStateNotManaged) {
         EXPECT_EQ(answer.value, "state not managed for field `updates` on command `" + std::string(command) +
                                     "`. You must call `.manage()` before using this command");
     }
+    // The state is looked up before the arguments are read.
+    for (const char* command : {"update_details", "update_activity"}) {
+        TestCall c(app, command, json::object());
+        platform::Answer answer = std::string(command) == "update_details" ? up::update_details(*c.invocation)
+                                                                           : up::update_activity(*c.invocation);
+        EXPECT_EQ(answer.value, "state not managed for field `updates` on command `" + std::string(command) +
+                                    "`. You must call `.manage()` before using this command");
+    }
+    // update_check looks it up inside its own task, with the same answer.
+    TestCall check(app, "update_check", json::object());
+    run_task(app.runtime(), [&]() -> asio::awaitable<void> {
+        check.invocation->answer(co_await up::update_check(*check.invocation));
+    }());
+    auto answer = check.answer();
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.value, "state not managed for field `updates` on command `update_check`. You must call "
+                            "`.manage()` before using this command");
 }
 
 }  // namespace
