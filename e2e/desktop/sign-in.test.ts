@@ -145,7 +145,26 @@ describe.sequential("the desktop program signs in to the fake server", () => {
 
   test("starts on the sign-in page when nobody is signed in", async () => {
     // The main window opens the start page "index.html"; the application routes on from there.
-    await program.waitForPath(signInScreen ? "/login" : "/", 15_000);
+    await program.waitForPath("/login", 15_000);
+  });
+
+  test("an address the program does not accept is refused at once, and no browser opens", async () => {
+    await fromTheRoot();
+    const before = desktop.opened().length;
+    // Plain http is for the loopback address only.
+    if (signInScreen) {
+      await program.waitForPath("/login");
+      await program.type('input[name="server"]', "http://support.example.com");
+      await program.click('button[type="submit"]');
+      const text = "Enter a server address, for example support.example.com.";
+      await until("the address's message", () =>
+        program.run<boolean>(`arguments[arguments.length - 1](document.body.innerText.includes(arguments[0]))`, text),
+      );
+    } else {
+      expect(await program.call("sign_in", { server: "http://support.example.com" })).toEqual({ ok: false, value: { code: "invalid_server" } });
+    }
+    expect(desktop.opened().slice(before)).toEqual([]);
+    expect(await program.call("stored_server")).toEqual({ ok: true, value: null });
   });
 
   test("a refusal in the browser ends the attempt: the page says so, and nothing is kept", async () => {
