@@ -50,10 +50,11 @@ struct World {
         session = std::make_unique<session::Session>(runtime, std::move(store), std::move(client).value());
         url::Url base = *session::parse_server_address(server.base_url());
         testing::run_task(runtime, [&]() -> asio::awaitable<void> {
-            co_await session->change_state([&](session::SessionState& s) {
+            const std::function<void(session::SessionState&)> change = [&](session::SessionState& s) {
                 s.server = base;
                 s.access_token = "a0";
-            });
+            };
+            co_await session->change_state(change);
         });
     }
 

@@ -167,10 +167,11 @@ protected:
         store->set("refresh_token", refresh);
         url::Url u = server_url();
         run_task(runtime, [&]() -> asio::awaitable<void> {
-            co_await session->change_state([&](session::SessionState& s) {
+            const std::function<void(session::SessionState&)> change = [&](session::SessionState& s) {
                 s.server = u;
                 s.access_token = access;
-            });
+            };
+            co_await session->change_state(change);
         });
     }
     // Only the entries stored, as at start-up.

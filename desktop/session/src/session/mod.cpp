@@ -56,7 +56,8 @@ Session::Session(Runtime& runtime, std::unique_ptr<CredentialStore> store, HttpC
 namespace {
 // GCC 12 destroys a closure (or any aggregate temporary) that is created
 // inside a co_await expression twice. Every function object that reaches a
-// co_await below is therefore a named local, handed on with std::move.
+// co_await below is therefore a named local, handed on by reference or with
+// std::move.
 
 // Runs f on the run time's blocking pool and resumes on the caller's
 // executor. A call that throws or is abandoned did not complete: Protocol.
@@ -142,10 +143,11 @@ asio::awaitable<Result<void, SessionError>> store_tokens(Session& session, const
                                                          const Tokens& tokens) {
     auto saved = co_await session.save_credentials("refresh_token", tokens.refresh_token);
     if (!saved) co_return fail(std::move(saved).error());
-    co_await session.change_state([&](SessionState& s) {
+    const std::function<void(SessionState&)> sign_in_state = [&](SessionState& s) {
         s.server = server;
         s.access_token = tokens.access_token;
-    });
+    };
+    co_await session.change_state(sign_in_state);
     co_return Result<void, SessionError>();
 }
 
@@ -164,7 +166,8 @@ asio::awaitable<Result<ApiResponse, SessionError>> authorized_request(Session& s
         if (*stored) {
             if (auto parsed = parse_server_address(**stored); parsed) server = std::move(parsed).value();
         }
-        co_await session.change_state([&](SessionState& s) { s.server = server; });
+        const std::function<void(SessionState&)> set_server = [&](SessionState& s) { s.server = server; };
+        co_await session.change_state(set_server);
     }
     if (!server) co_return unauthenticated_response();
 
@@ -190,7 +193,8 @@ asio::awaitable<Result<ApiResponse, SessionError>> authorized_request(Session& s
                 if (std::holds_alternative<Refused>(*answer)) {
                     auto deleted = co_await session.delete_credentials("refresh_token");
                     if (!deleted) co_return fail(std::move(deleted).error());
-                    co_await session.change_state([](SessionState& s) { s.access_token.reset(); });
+                    const std::function<void(SessionState&)> forget_token = [](SessionState& s) { s.access_token.reset(); };
+                    co_await session.change_state(forget_token);
                 } else {
                     const Tokens& tokens = std::get<Tokens>(*answer);
                     auto stored_tokens = co_await store_tokens(session, *server, tokens);
@@ -389,10 +393,11 @@ asio::awaitable<Result<void, SessionError>> sign_out(Session& session) {
     auto refresh = co_await session.refresh_lock().lock();
     if (auto deleted = co_await session.delete_credentials("refresh_token"); !deleted)
         co_return fail(std::move(deleted).error());
-    co_await session.change_state([](SessionState& s) {
+    const std::function<void(SessionState&)> signed_out = [](SessionState& s) {
         s.server.reset();
         s.access_token.reset();
-    });
+    };
+    co_await session.change_state(signed_out);
     co_return Result<void, SessionError>();
 }
 
