@@ -19,6 +19,12 @@ import navTexts from "../../web/src/i18n/texts/nav";
 import notFoundTexts from "../../web/src/i18n/texts/notFound";
 import roleTexts from "../../web/src/i18n/texts/role";
 import settingsTexts from "../../web/src/i18n/texts/settings";
+import appTexts from "../../web/src/i18n/texts/app";
+import companyTexts from "../../web/src/i18n/texts/company";
+import homeTexts from "../../web/src/i18n/texts/home";
+import mailboxesTexts from "../../web/src/i18n/texts/mailboxes";
+import peopleTexts from "../../web/src/i18n/texts/people";
+import templatesTexts from "../../web/src/i18n/texts/templates";
 import toastTexts from "../../web/src/i18n/texts/toast";
 import updaterTexts from "../../web/src/i18n/texts/updater";
 import { webBuildHas } from "../lib/paths.js";
@@ -26,6 +32,19 @@ import { expect, openApp, requests, screenBuilt, signIn, test } from "./fixtures
 
 const nav = navTexts.texts.en;
 const auth = authTexts.texts.en;
+const inbox = inboxTexts.texts.en;
+const signOutLabel = homeTexts.texts.en.signOut!;
+const titles = {
+  company: companyTexts.texts.en.title!,
+  people: peopleTexts.texts.en.title!,
+  templates: templatesTexts.texts.en.title!,
+  mailboxes: mailboxesTexts.texts.en.title!,
+};
+
+/** The inbox's list of views, and one of its buttons. */
+function viewButton(page: Page, name: string) {
+  return page.getByRole("navigation", { name: inbox.views! }).getByRole("button", { name, exact: true });
+}
 
 function userMenu(page: Page) {
   return page.getByRole("button", { name: /^User menu for / });
@@ -141,7 +160,7 @@ describe.skipIf(!shellBuilt)("the navigation per role", () => {
   test.skipIf(!inboxBuilt)("the logo leads to all tickets, and Tickets is current only on the inbox", async ({ page, fake }) => {
     await signIn(page, fake, SEED_USERS.admin);
     await openApp(page, "/workspace");
-    await page.getByRole("link", { name: "Brindlecast", exact: true }).click();
+    await page.getByRole("link", { name: appTexts.texts.en.name!, exact: true }).click();
     await page.waitForURL((url) => url.pathname === "/" && url.searchParams.get("view") === "all");
     await expect.poll(async () => (await sectionLinks(page)).filter((l) => l[2]).map((l) => l[0])).toEqual([label("tickets")]);
   });
@@ -170,10 +189,10 @@ describe.skipIf(!shellBuilt)('the "not granted" alert', () => {
     await openApp(page, "/settings/people");
     await page.getByText(notGranted).waitFor({ timeout: 15_000 });
     const settingsNav = page.getByRole("navigation", { name: nav.settings! });
-    await expect.poll(() => settingsNav.getByRole("link").allTextContents()).toEqual(["Email templates"]);
-    expect(await page.getByRole("heading", { name: "People" }).count()).toBe(0);
-    await settingsNav.getByRole("link", { name: "Email templates" }).click();
-    await page.getByRole("heading", { name: "Email templates" }).waitFor();
+    await expect.poll(() => settingsNav.getByRole("link").allTextContents()).toEqual([titles.templates]);
+    expect(await page.getByRole("heading", { name: titles.people }).count()).toBe(0);
+    await settingsNav.getByRole("link", { name: titles.templates }).click();
+    await page.getByRole("heading", { name: titles.templates }).waitFor();
     expect(await page.getByText(notGranted).count()).toBe(0);
   });
 
@@ -182,7 +201,7 @@ describe.skipIf(!shellBuilt)('the "not granted" alert', () => {
     await openApp(page, "/settings/company");
     await page.getByText(notGranted).waitFor({ timeout: 15_000 });
     expect(await page.getByRole("navigation", { name: nav.settings! }).count()).toBe(0);
-    expect(await page.getByRole("heading", { name: "Company" }).count()).toBe(0);
+    expect(await page.getByRole("heading", { name: titles.company }).count()).toBe(0);
   });
 
   test("an administrator whose profile carries a rights list is held to it", async ({ page, fake }) => {
@@ -192,7 +211,7 @@ describe.skipIf(!shellBuilt)('the "not granted" alert', () => {
     await signIn(page, fake, SEED_USERS.admin);
     await openApp(page, "/settings/company");
     await page.getByText(notGranted).waitFor({ timeout: 15_000 });
-    await expect.poll(() => page.getByRole("navigation", { name: nav.settings! }).getByRole("link").allTextContents()).toEqual(["Mailboxes"]);
+    await expect.poll(() => page.getByRole("navigation", { name: nav.settings! }).getByRole("link").allTextContents()).toEqual([titles.mailboxes]);
   });
 });
 
@@ -207,7 +226,7 @@ describe.skipIf(!shellBuilt || !signInBuilt)("signing out in a browser", () => {
       localStorage.setItem("corvane.update.handoff", JSON.stringify({ at: Date.now(), path: "/contacts", drafts: {} }));
     }, me.id);
     await userMenu(page).click();
-    await page.getByRole("menuitem", { name: "Sign out" }).click();
+    await page.getByRole("menuitem", { name: signOutLabel }).click();
     await page.waitForURL((url) => url.pathname === "/login");
     await page.getByText(auth["signIn.signedOut"]!).waitFor();
     const left = await page.evaluate((id) => ({
@@ -229,7 +248,7 @@ describe.skipIf(!shellBuilt || !signInBuilt)("signing out in a browser", () => {
     await openApp(page, "/contacts");
     await control.post("/__test/answers", { method: "POST", path: "/api/v1/auth/logout", status: 500, body: { code: "internal", title: "Internal" } });
     await userMenu(page).click();
-    await page.getByRole("menuitem", { name: "Sign out" }).click();
+    await page.getByRole("menuitem", { name: signOutLabel }).click();
     await page.waitForURL((url) => url.pathname === "/login");
     await page.getByText(auth["signIn.signedOut"]!).waitFor();
   });
@@ -237,7 +256,7 @@ describe.skipIf(!shellBuilt || !signInBuilt)("signing out in a browser", () => {
 
 describe.skipIf(!shellBuilt || !inboxBuilt)("failed requests", () => {
   const toasts = toastTexts.texts.en;
-  const listFailed = inboxTexts.texts.en.error!;
+  const listFailed = inbox.error!;
   const region = (page: Page) => page.getByRole("region", { name: toasts.landmark! });
   const listRequests = async (control: Parameters<typeof requests>[0]) =>
     (await requests(control, "/api/v1/tickets")).filter((r) => r.path === "/api/v1/tickets");
@@ -257,7 +276,7 @@ describe.skipIf(!shellBuilt || !inboxBuilt)("failed requests", () => {
     await region(page).getByRole("alert").filter({ hasText: toasts.serverError! }).waitFor();
     expect(await region(page).getByRole("alert").count()).toBe(1);
     expect((await listRequests(control)).map((r) => r.status)).toEqual([500, 500, 500]);
-    await page.getByRole("button", { name: inboxTexts.texts.en.retry!, exact: true }).click();
+    await page.getByRole("button", { name: inbox.retry!, exact: true }).click();
     await page.locator("[data-ticket-row]").first().waitFor({ timeout: 15_000 });
     expect((await listRequests(control)).map((r) => r.status)).toEqual([500, 500, 500, 200]);
   });
@@ -281,7 +300,7 @@ describe.skipIf(!shellBuilt || !inboxBuilt)("failed requests", () => {
     const at = attempts.map((r) => Date.parse(fake.state.log.find((x) => x.seq === r.seq)!.at));
     expect(at[1]! - at[0]!).toBeGreaterThanOrEqual(900);
     expect(at[2]! - at[1]!).toBeGreaterThanOrEqual(900);
-    await page.getByRole("button", { name: inboxTexts.texts.en.retry!, exact: true }).click();
+    await page.getByRole("button", { name: inbox.retry!, exact: true }).click();
     await page.locator("[data-ticket-row]").first().waitFor({ timeout: 15_000 });
   });
 
@@ -293,7 +312,7 @@ describe.skipIf(!shellBuilt || !inboxBuilt)("failed requests", () => {
     const admin = fake.state.person(SEED_USERS.admin)!;
     for (const [id, session] of fake.state.sessions) if (session.userId === admin.id) fake.state.sessions.delete(id);
     const mark = fake.state.log.at(-1)?.seq ?? 0;
-    await page.getByRole("navigation", { name: "Ticket lists" }).getByRole("button", { name: "Unassigned", exact: true }).click();
+    await viewButton(page, inbox["view.unassigned"]!).click();
     await page.waitForURL((url) => url.pathname === "/login", { timeout: 15_000 });
     expect(new URL(new URL(page.url()).searchParams.get("redirect")!, "http://x").searchParams.get("view")).toBe("unassigned");
     // Each failing query marks the session stale once (the list and its counts: at most two asks);
@@ -471,7 +490,7 @@ describe.skipIf(!shellBuilt)("signing out in the desktop main window", () => {
     await openApp(page, "/contacts");
     await page.evaluate(() => sessionStorage.setItem("corvane.draft.0b6c3c1e-0000-4000-8000-000000000002", "{}"));
     await userMenu(page).click();
-    await page.getByRole("menuitem", { name: "Sign out" }).click();
+    await page.getByRole("menuitem", { name: signOutLabel }).click();
     await page.waitForURL((url) => url.pathname === "/login", { timeout: 15_000 });
     await page.getByRole("heading", { name: desktop["signIn.title"]! }).waitFor();
     expect((await shellCalls(page, "sign_out")).length).toBe(1);
@@ -587,7 +606,7 @@ describe.skipIf(!shellBuilt)("the desktop program's two windows", () => {
     expect(list).toBeGreaterThanOrEqual(0);
     expect(list).toBeLessThan(healthy);
     // Another list later does not report again.
-    await page.getByRole("navigation", { name: "Ticket lists" }).getByRole("button", { name: "Unassigned", exact: true }).click();
+    await viewButton(page, inbox["view.unassigned"]!).click();
     const unassigned = (c: ShellCall) =>
       c.command === "api_request" && /^\/api\/v1\/tickets\?.*view=unassigned/.test((c.args.request as { path: string }).path);
     await expect.poll(() => shellCalls(page).then((all) => all.some(unassigned)), { timeout: 10_000 }).toBe(true);
