@@ -124,7 +124,6 @@ function senderOf(ticket: TicketSummary, unknown: string): string {
   return ticket.last_from || unknown;
 }
 
-const wide = "@min-[44rem]/list";
 const badgeText = "@max-[16rem]/subject:sr-only";
 
 function RowView(props: TicketRowProps) {
@@ -191,7 +190,7 @@ function RowView(props: TicketRowProps) {
               {t("viewing.readBy", { names: readers.map((name) => name || texts.someone).join(", ") })}
             </span>
           )}
-          <span className={`contents ${wide}:hidden`}>
+          <span className="contents @min-[44rem]/list:hidden">
             <span className={cn("max-w-40 truncate rounded-full border px-1.5 text-[0.7rem] leading-4", badgeText)}>
               {ticket.group_id ? (groupName ?? texts.someGroup) : texts.noGroup}
             </span>
@@ -218,10 +217,10 @@ function RowView(props: TicketRowProps) {
               className={cn(chip, "px-0", priority === "urgent" ? "text-destructive-text" : "text-amber-600 dark:text-amber-400")}
             >
               <PriorityIcon aria-hidden className="size-3.5" />
-              <span className={cn(badgeText, `${wide}:sr-only`)}>{texts.priorities[priority]}</span>
+              <span className={cn(badgeText, "@min-[44rem]/list:sr-only")}>{texts.priorities[priority]}</span>
             </span>
           )}
-          <SlaView due={ticket.sla_due_at} now={now} language={language} t={t} className={overdue ? `${wide}:sr-only` : `${wide}:hidden`} />
+          <SlaView due={ticket.sla_due_at} now={now} language={language} t={t} className={overdue ? "@min-[44rem]/list:sr-only" : "@min-[44rem]/list:hidden"} />
         </span>
         {ticket.trash && (
           <span className="block truncate text-xs text-muted-foreground">
@@ -232,21 +231,21 @@ function RowView(props: TicketRowProps) {
       <span className={cn("min-w-0 truncate [grid-area:sender]", unread && "font-semibold", overdue && "text-destructive-text")}>
         {senderOf(ticket, texts.unknownSender)}
       </span>
-      <span className={`hidden min-w-0 truncate text-muted-foreground [grid-area:group] ${wide}:block`}>
+      <span className="hidden min-w-0 truncate text-muted-foreground [grid-area:group] @min-[44rem]/list:block">
         {ticket.group_id ? (groupName ?? "") : texts.noGroup}
       </span>
-      <span className={`flex min-w-0 items-center justify-end gap-2 [grid-area:avatar] ${wide}:justify-start ${wide}:[grid-area:assignee]`}>
+      <span className="flex min-w-0 items-center justify-end gap-2 [grid-area:avatar] @min-[44rem]/list:justify-start @min-[44rem]/list:[grid-area:assignee]">
         {shownAssignee === null ? (
           <span role="img" aria-label={texts.unassigned} className="inline-block size-6 shrink-0 rounded-full border border-dashed border-muted-foreground/60" />
         ) : (
           <span className="inline-flex size-6 shrink-0 items-center justify-center rounded-full bg-muted text-[0.65rem] font-semibold">
             <span aria-hidden>{assigneeName ? initialsOf(assigneeName) || "?" : "?"}</span>
-            <span className={`sr-only ${wide}:hidden`}>{shownAssignee}</span>
+            <span className="sr-only @min-[44rem]/list:hidden">{shownAssignee}</span>
           </span>
         )}
-        <span className={cn(`hidden min-w-0 truncate ${wide}:block`, unread && "font-semibold")}>{shownAssignee}</span>
+        <span className={cn("hidden min-w-0 truncate @min-[44rem]/list:block", unread && "font-semibold")}>{shownAssignee}</span>
       </span>
-      <span className={cn(`hidden text-end text-xs tabular-nums text-muted-foreground [grid-area:size] ${wide}:block`, overdue && "text-destructive-text")}>
+      <span className={cn("hidden text-end text-xs tabular-nums text-muted-foreground [grid-area:size] @min-[44rem]/list:block", overdue && "text-destructive-text")}>
         {sizeText}
       </span>
       <span className={cn("flex items-center justify-end gap-1 text-xs whitespace-nowrap text-muted-foreground [grid-area:time]", overdue && "text-destructive-text")}>
@@ -254,8 +253,8 @@ function RowView(props: TicketRowProps) {
           <>
             {overdue && <Clock role="img" aria-label={t("ticket.overdue", { date: formatMediumDateTime(due, language) })} className="size-3.5" />}
             <time dateTime={ticket.updated_at ?? undefined} title={formatLocalDateTime(updated, language)}>
-              <span className={`${wide}:hidden`}>{formatRelative(updated, language, now)}</span>
-              <span className={`hidden ${wide}:inline`}>{formatFullDate(updated, language)}</span>
+              <span className="@min-[44rem]/list:hidden">{formatRelative(updated, language, now)}</span>
+              <span className="hidden @min-[44rem]/list:inline">{formatFullDate(updated, language)}</span>
             </time>
           </>
         )}

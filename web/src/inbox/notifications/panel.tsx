@@ -90,7 +90,7 @@ export function NotificationsPanel({ onClose }: { onClose: () => void }) {
       aria-label={t("notifications.title")}
       className={cn(
         "absolute z-50 mt-2 flex max-h-[70dvh] w-[min(24rem,calc(100vw-1rem))] flex-col rounded-xl border bg-popover text-popover-foreground shadow-lg",
-        "end-0 top-full lg:start-full lg:end-auto lg:top-0 lg:ms-2 lg:mt-0",
+        "end-0 top-full lg:start-full lg:end-auto lg:top-auto lg:bottom-0 lg:ms-2 lg:mt-0",
       )}
     >
       <div className="flex items-center gap-2 border-b px-3 py-2">
