@@ -160,12 +160,25 @@ void BM_Upload10MiB_DirectCurl(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(ten_mebibytes().size()));
 }
 
+// The part of the binary cases that the page's record itself asks for.
+void BM_Base64Encode10MiB(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(session::base64_encode(ten_mebibytes()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(ten_mebibytes().size()));
+}
+void BM_Base64Decode10MiB(benchmark::State& state) {
+    static const std::string text = session::base64_encode(ten_mebibytes());
+    for (auto _ : state) benchmark::DoNotOptimize(session::base64_decode(text));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(ten_mebibytes().size()));
+}
+
 BENCHMARK(BM_SmallJson_ApiRequest)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SmallJson_DirectCurl)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Download10MiB_ApiRequest)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Download10MiB_DirectCurl)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Upload10MiB_ApiRequest)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Upload10MiB_DirectCurl)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Base64Encode10MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Base64Decode10MiB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,6 +2,9 @@
 #include "internal.hpp"
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace corvane::session {
 
@@ -10,7 +13,18 @@ namespace {
 constexpr char standard_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr char url_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
-std::string encode(std::string_view bytes, const char* alphabet, bool pad) {
+// Two output characters for every 12-bit value, so that a group of three
+// bytes takes two lookups.
+using PairTable = std::array<std::array<char, 2>, 4096>;
+constexpr PairTable pair_table(const char* alphabet) {
+    PairTable t{};
+    for (int i = 0; i < 4096; ++i) t[i] = {alphabet[i >> 6], alphabet[i & 63]};
+    return t;
+}
+constexpr PairTable standard_pairs = pair_table(standard_alphabet);
+constexpr PairTable url_pairs = pair_table(url_alphabet);
+
+std::string encode(std::string_view bytes, const char* alphabet, const PairTable& pairs, bool pad) {
     const std::size_t full = bytes.size() / 3, rest = bytes.size() % 3;
     std::size_t size = full * 4 + (rest == 0 ? 0 : pad ? 4 : rest + 1);
     std::string out(size, '=');
@@ -18,10 +32,8 @@ std::string encode(std::string_view bytes, const char* alphabet, bool pad) {
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     for (std::size_t g = 0; g < full; ++g, in += 3, o += 4) {
         std::uint32_t n = (in[0] << 16) | (in[1] << 8) | in[2];
-        o[0] = alphabet[(n >> 18) & 63];
-        o[1] = alphabet[(n >> 12) & 63];
-        o[2] = alphabet[(n >> 6) & 63];
-        o[3] = alphabet[n & 63];
+        std::memcpy(o, pairs[n >> 12].data(), 2);
+        std::memcpy(o + 2, pairs[n & 0xFFF].data(), 2);
     }
     if (rest != 0) {
         std::uint32_t n = (in[0] << 16) | (rest == 2 ? in[1] << 8 : 0);
@@ -40,10 +52,34 @@ constexpr std::array<std::int8_t, 256> decode_table() {
 }
 constexpr auto standard_values = decode_table();
 
+// The bits of one character already in their place among the three output
+// bytes (little-endian); a character outside the alphabet sets bit 24.
+using PlacedTable = std::array<std::uint32_t, 256>;
+constexpr std::uint32_t bad_character = 0x01000000;
+constexpr PlacedTable placed(int position) {
+    PlacedTable t{};
+    for (int c = 0; c < 256; ++c) {
+        int v = standard_values[c];
+        if (v < 0) {
+            t[c] = bad_character;
+            continue;
+        }
+        auto u = static_cast<std::uint32_t>(v);
+        switch (position) {
+            case 0: t[c] = u << 2; break;
+            case 1: t[c] = (u >> 4) | ((u & 0x0F) << 12); break;
+            case 2: t[c] = ((u >> 2) << 8) | ((u & 0x03) << 22); break;
+            default: t[c] = u << 16; break;
+        }
+    }
+    return t;
+}
+constexpr PlacedTable placed0 = placed(0), placed1 = placed(1), placed2 = placed(2), placed3 = placed(3);
+
 }  // namespace
 
-std::string base64_encode(std::string_view bytes) { return encode(bytes, standard_alphabet, true); }
-std::string base64url_encode(std::string_view bytes) { return encode(bytes, url_alphabet, false); }
+std::string base64_encode(std::string_view bytes) { return encode(bytes, standard_alphabet, standard_pairs, true); }
+std::string base64url_encode(std::string_view bytes) { return encode(bytes, url_alphabet, url_pairs, false); }
 
 std::optional<std::string> base64_decode(std::string_view text) {
     if (text.size() % 4 != 0) return std::nullopt;
@@ -51,18 +87,31 @@ std::optional<std::string> base64_decode(std::string_view text) {
     if (!text.empty() && text.back() == '=') ++padding;
     if (text.size() >= 2 && text[text.size() - 2] == '=') ++padding;
     const std::size_t body = text.size() - padding;
-    std::string out(body * 6 / 8, '\0');
+    // One spare byte, so that every group of three can be stored as four.
+    std::string out(body * 6 / 8 + 1, '\0');
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     char* o = out.data();
     std::size_t i = 0;
-    for (; i + 4 <= body; i += 4, o += 3) {
-        int a = standard_values[in[i]], b = standard_values[in[i + 1]], c = standard_values[in[i + 2]],
-            d = standard_values[in[i + 3]];
-        if ((a | b | c | d) < 0) return std::nullopt;  // also an "=" inside the text
-        std::uint32_t n = (a << 18) | (b << 12) | (c << 6) | d;
-        o[0] = static_cast<char>(n >> 16);
-        o[1] = static_cast<char>(n >> 8);
-        o[2] = static_cast<char>(n);
+    if constexpr (std::endian::native == std::endian::little) {
+        // Faults are gathered and looked at once at the end: a text with
+        // one is refused whole, whatever was written meanwhile.
+        std::uint32_t faults = 0;
+        for (; i + 4 <= body; i += 4, o += 3) {
+            std::uint32_t n = placed0[in[i]] | placed1[in[i + 1]] | placed2[in[i + 2]] | placed3[in[i + 3]];
+            faults |= n;
+            std::memcpy(o, &n, 4);  // the fourth byte is the next group's first, or the spare one
+        }
+        if ((faults & bad_character) != 0) return std::nullopt;  // also an "=" inside the text
+    } else {
+        for (; i + 4 <= body; i += 4, o += 3) {
+            int a = standard_values[in[i]], b = standard_values[in[i + 1]], c = standard_values[in[i + 2]],
+                d = standard_values[in[i + 3]];
+            if ((a | b | c | d) < 0) return std::nullopt;  // also an "=" inside the text
+            std::uint32_t n = (a << 18) | (b << 12) | (c << 6) | d;
+            o[0] = static_cast<char>(n >> 16);
+            o[1] = static_cast<char>(n >> 8);
+            o[2] = static_cast<char>(n);
+        }
     }
     if (std::size_t left = body - i; left != 0) {  // 2 or 3 characters before the padding
         int a = standard_values[in[i]], b = standard_values[in[i + 1]];
@@ -74,6 +123,7 @@ std::optional<std::string> base64_decode(std::string_view text) {
         o[0] = static_cast<char>(n >> 16);
         if (left == 3) o[1] = static_cast<char>(n >> 8);
     }
+    out.pop_back();
     return out;
 }
 

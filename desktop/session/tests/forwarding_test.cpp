@@ -128,6 +128,35 @@ TEST(RequestBody, TwentyFiveMebibytesIsTheLimit) {
     EXPECT_EQ(over.error().kind(), SessionError::Kind::BadRequest);
 }
 
+TEST(Base64, EveryByteInEveryPlaceOfAGroup) {
+    // A plain bit-by-bit decoder to compare with.
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    auto reference = [&](const std::string& text) -> std::optional<std::string> {
+        std::string out;
+        std::uint32_t bits = 0;
+        int have = 0;
+        for (char ch : text) {
+            auto at = alphabet.find(ch);
+            if (at == std::string::npos) return std::nullopt;
+            bits = (bits << 6) | static_cast<std::uint32_t>(at);
+            have += 6;
+            if (have >= 8) {
+                have -= 8;
+                out += static_cast<char>((bits >> have) & 0xFF);
+            }
+        }
+        return out;
+    };
+    for (int position = 0; position < 12; ++position) {
+        for (int byte = 0; byte < 256; ++byte) {
+            std::string text = "QUJDREVGR0hJ";  // three groups, no padding
+            text[position] = static_cast<char>(byte);
+            SCOPED_TRACE(testing::Message() << "byte " << byte << " at " << position);
+            EXPECT_EQ(base64_decode(text), reference(text));
+        }
+    }
+}
+
 TEST(Base64, RoundTripsEveryTailLength) {
     std::string bytes;
     for (int i = 0; i < 300; ++i) {
