@@ -465,6 +465,22 @@ describe.skipIf(!shellBuilt)("toasts", () => {
     await expect.poll(() => shellCalls(page, "reveal_download").then((c) => c.map((x) => x.args.id))).toEqual([42, 41]);
   });
 
+  test("at most three toasts show at a time; a fourth waits until one is dismissed", async ({ page, fake }) => {
+    await useShellStandIn(page, "main", await desktopToken(fake, SEED_USERS.agent));
+    await openApp(page, "/contacts");
+    const channel = await downloadsChannel(page);
+    await page.evaluate((id) => {
+      const send = (window as unknown as { __shellSend: (id: number, m: unknown) => void }).__shellSend;
+      // Failures: error toasts stay until dismissed, so no timer takes one away meanwhile.
+      for (const name of ["one.pdf", "two.pdf", "three.pdf", "four.pdf"]) send(id, { id: null, name, success: false });
+    }, channel);
+    const region = page.getByRole("region", { name: toastTexts.texts.en.landmark! });
+    const shown = () => region.getByRole("alert").allInnerTexts().then((texts) => texts.map((t) => /«(.+)»/.exec(t)?.[1]).sort());
+    await expect.poll(shown).toEqual(["one.pdf", "three.pdf", "two.pdf"]);
+    await region.getByRole("alert").filter({ hasText: "two.pdf" }).getByRole("button", { name: toastTexts.texts.en.close! }).click();
+    await expect.poll(shown).toEqual(["four.pdf", "one.pdf", "three.pdf"]);
+  });
+
   test("a failed download is an error toast that announces itself", async ({ page, fake }) => {
     await useShellStandIn(page, "main", await desktopToken(fake, SEED_USERS.agent));
     await openApp(page, "/contacts");
