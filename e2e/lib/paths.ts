@@ -1,6 +1,6 @@
 // Where things are on this machine: the repository, the web build, the browser, the program.
 import { execFileSync } from "node:child_process";
-import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -25,6 +25,14 @@ export function webDriverPath(): string | null {
   return process.env.WEBKIT_WEBDRIVER ?? onPath("WebKitWebDriver");
 }
 
+function isFile(path: string): boolean {
+  try {
+    return statSync(path).isFile();
+  } catch {
+    return false;
+  }
+}
+
 /**
  * The desktop program: CORVANE_DESKTOP_BINARY when set (and only it), else the CI build, else the
  * development build, else the release build.
@@ -32,10 +40,10 @@ export function webDriverPath(): string | null {
 export function desktopBinary(): string | null {
   if (process.env.CORVANE_DESKTOP_BINARY) {
     const given = resolve(process.env.CORVANE_DESKTOP_BINARY);
-    return existsSync(given) ? given : null;
+    return isFile(given) ? given : null;
   }
   const candidates = ["ci", "dev", "release"].map((b) => join(REPO, `build/${b}/desktop/shell/corvane-desktop`));
-  for (const c of candidates) if (c && existsSync(c)) return c;
+  for (const c of candidates) if (isFile(c)) return c;
   return null;
 }
 
