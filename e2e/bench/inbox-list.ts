@@ -9,6 +9,8 @@ import { chromiumPath, WEB_DIST } from "../lib/paths.js";
 
 const TICKETS = Number(process.env.BENCH_TICKETS ?? "2000");
 const FRAMES = 240;
+/** Pixels per frame: about 3,600 px a second at 60 frames a second, a quick scroll. */
+const STEP = 60;
 
 function quantile(sorted: number[], q: number): number {
   return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))]!;
@@ -54,9 +56,8 @@ async function main(): Promise<void> {
       await page.goto("/?view=all&status=any");
       await page.waitForFunction(() => (window as unknown as { __marks: { all: number } }).__marks.all > 0, undefined, { timeout: 60_000 });
       const marks = await page.evaluate(() => (window as unknown as { __marks: { first: number; all: number } }).__marks);
-      const frames = await page.evaluate(async (count) => {
+      const frames = await page.evaluate(async ([count, step]) => {
         const area = document.querySelector<HTMLElement>("[data-list-scroll]")!;
-        const step = (area.scrollHeight - area.clientHeight) / count;
         const deltas: number[] = [];
         let last = performance.now();
         for (let i = 0; i < count; i += 1) {
@@ -67,7 +68,7 @@ async function main(): Promise<void> {
           last = now;
         }
         return deltas;
-      }, FRAMES);
+      }, [FRAMES, STEP] as const);
       const sorted = [...frames].sort((a, b) => a - b);
       results.push({ first: marks.first, all: marks.all, median: quantile(sorted, 0.5), p95: quantile(sorted, 0.95), max: sorted.at(-1)! });
       await context.close();
@@ -77,7 +78,7 @@ async function main(): Promise<void> {
     await fake.close();
   }
   const round = (n: number) => Math.round(n * 10) / 10;
-  console.log(`inbox list, ${TICKETS} loaded tickets, ${FRAMES} scroll frames, viewport 1440x900`);
+  console.log(`inbox list, ${TICKETS} loaded tickets, ${FRAMES} scroll frames of ${STEP} px, viewport 1440x900`);
   for (const [i, r] of results.entries()) {
     console.log(
       `run ${i + 1}: first row ${round(r.first)} ms, all rows ${round(r.all)} ms after navigation start; ` +

@@ -76,12 +76,18 @@ describe.skipIf(!screenBuilt("/"))("inbox", () => {
     await expect.poll(() => page.evaluate(() => localStorage.getItem("corvane.inbox.navigation-width"))).toBe("288");
     await page.keyboard.press("0");
     expect(await divider.getAttribute("aria-valuenow")).toBe("240");
-    // The wide list shows its column headings.
+    // The wide list shows its column headings, and rows are table lines: the group and status leave
+    // the subject cell for their columns, the full date replaces the relative one.
     expect(await page.getByText("Attachment size").isVisible()).toBe(true);
+    const firstRow = rows(page).first();
+    expect(await firstRow.locator("[data-status]").isVisible()).toBe(false);
+    const rowBox = (await firstRow.boundingBox())!;
+    expect(rowBox.height).toBeLessThan(60);
 
     await page.setViewportSize({ width: 600, height: 800 });
     await expect.poll(() => page.locator("[data-layout=narrow]").count()).toBe(1);
     expect(await page.getByRole("separator").count()).toBe(0);
+    expect(await rows(page).first().locator("[data-status]").isVisible()).toBe(true);
     await rows(page).first().click();
     await expect.poll(() => page.url()).toContain("ticket=");
     expect(await rows(page).count()).toBe(0);
