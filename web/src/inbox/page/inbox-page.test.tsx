@@ -139,6 +139,17 @@ describe("inbox page", () => {
     await waitFor(() => expect(router.state.location.search).toEqual({ view: "all", q: "refund", order: "sender" }));
   });
 
+  it("names the list after the saved search in effect and marks no view", async () => {
+    setWide(true);
+    const api = server();
+    const saved = "33333333-3333-4333-8333-333333333333";
+    api.set(`GET /saved-searches/${saved}`, { body: { id: saved, name: "Refunds this week", query: {} } });
+    const { router } = showPage(`/?view=mine&saved=${saved}`);
+    bindNavigation(router);
+    expect(await screen.findByRole("heading", { name: "Refunds this week" })).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Mine" })).not.toHaveAttribute("aria-current");
+  });
+
   it("shows the getting-started screen to mailbox editors of a company without mailboxes", async () => {
     setWide(true);
     server([]);

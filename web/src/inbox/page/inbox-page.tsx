@@ -7,7 +7,7 @@ import { useMediaQuery, wideQuery } from "@/app-shell/media";
 import { useRights } from "@/app-shell/rights";
 import { onTicketDeleted } from "@/app-shell/ticket-deleted";
 import { toast } from "@/app-shell/toast";
-import { getMailAccounts } from "@/public";
+import { getMailAccounts, getSavedSearchesBySearch } from "@/public";
 import { Button } from "@/ui";
 import { groupsForView, listMode, stateOfView, useViews, viewFilters, viewName, type SavedView } from "../data/views";
 import { TicketList, listParamsOf } from "../list/ticket-list";
@@ -88,7 +88,10 @@ export function InboxPage({ state, role, onChange, navigationMore }: InboxPagePr
     ? views.byId.get(state.filter)
     : views.list.find((view) => view.builtin === listMode(state));
   const conditions = useMemo(() => (currentView ? viewFilters(currentView) : undefined), [currentView]);
-  const listName = currentView && currentView.builtin !== "all" ? viewName(currentView, t) || undefined : undefined;
+  // The saved search in effect names the list; it is enabled only with an id.
+  const savedSearch = getSavedSearchesBySearch.useQuery<{ name?: string }>(state.saved, { staleTime: 60_000 });
+  const viewListName = currentView && currentView.builtin !== "all" ? viewName(currentView, t) || undefined : undefined;
+  const listName = state.saved ? savedSearch.data?.name || undefined : viewListName;
 
   const pages = useTicketPages(useMemo(() => listParamsOf(state, conditions), [state, conditions]));
   const rows = useMemo(() => rowsOf(pages.data), [pages.data]);
