@@ -88,12 +88,34 @@ describe("inbox page", () => {
   it("folds the groups and saved searches behind a button in a narrow window", async () => {
     setWide(false);
     server();
-    renderAt(() => <InboxPage state={{ view: "all" }} me="u1" role="admin" onChange={vi.fn()} navigationMore={<p>Groups go here</p>} />);
+    renderAt(() => <InboxPage state={{ view: "all" }} me="u1" role="admin" onChange={vi.fn()} navigationMore={() => <p>Groups go here</p>} />);
     const fold = await screen.findByRole("button", { name: "Groups and saved searches" });
     expect(screen.getByText("Groups go here")).not.toBeVisible();
     fireEvent.click(fold);
     expect(fold).toHaveAttribute("aria-expanded", "true");
     expect(screen.getByText("Groups go here")).toBeVisible();
+  });
+
+  it("hands the groups slot the list's counts and applies its selection", async () => {
+    setWide(true);
+    server();
+    const group = "44444444-4444-4444-8444-444444444444";
+    const { router } = renderAt((raw) => (
+      <InboxPage
+        state={validateInboxSearch(raw)}
+        me="u1"
+        role="admin"
+        onChange={(next) => navigateTo?.(next)}
+        navigationMore={({ counts, onGroups }) => (
+          <button type="button" onClick={() => onGroups(group)}>
+            Support {counts?.total}
+          </button>
+        )}
+      />
+    ), { path: `/?view=all&tag=vip&ticket=${rows[0]!.id}&done=1` });
+    bindNavigation(router);
+    fireEvent.click(await screen.findByRole("button", { name: "Support 3" }));
+    await waitFor(() => expect(router.state.location.search).toEqual({ view: "all", groups: group, done: true }));
   });
 
   it.each([

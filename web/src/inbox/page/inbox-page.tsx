@@ -1,7 +1,7 @@
 // The inbox: navigation, ticket list and reader in resizable panes, all state
 // in the address.
 
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type ComponentType } from "react";
 import { useTranslation } from "react-i18next";
 import { useMediaQuery, wideQuery } from "@/app-shell/media";
 import { useRights } from "@/app-shell/rights";
@@ -11,8 +11,8 @@ import { getMailAccounts, getSavedSearchesBySearch } from "@/public";
 import { Button } from "@/ui";
 import { groupsForView, listMode, stateOfView, useViews, viewFilters, viewName, type SavedView } from "../data/views";
 import { TicketList, listParamsOf } from "../list/ticket-list";
-import { rowsOf, useTicketPages, type TicketSummary } from "../list/queries";
-import { searchFilterParams, withSearchFilters, withoutTicket, type InboxState, type SearchFilters, type SortOrder, type StatusChoice } from "../state";
+import { rowsOf, useTicketCounts, useTicketPages, type TicketCounts, type TicketSummary } from "../list/queries";
+import { searchFilterParams, withGroupsSelection, withSearchFilters, withoutTicket, type InboxState, type SearchFilters, type SortOrder, type StatusChoice } from "../state";
 import { ActionsBarSlot } from "./actions-bar";
 import { PaneDivider } from "./divider";
 import { GettingStarted } from "./getting-started";
@@ -26,7 +26,17 @@ export interface InboxPageProps {
   role: string;
   onChange: (state: InboxState) => void;
   /** The groups tree and saved searches of the navigation pane. */
-  navigationMore?: ReactNode;
+  navigationMore?: ComponentType<NavigationSlotProps>;
+}
+
+/** What the groups tree and saved searches get from the page. */
+export interface NavigationSlotProps {
+  /** The counts of the current list (for the group counts). */
+  counts: TicketCounts | undefined;
+  group?: string;
+  groups?: string;
+  /** A new groups selection: "none", group ids joined by commas, or nothing. */
+  onGroups: (selection: string | undefined) => void;
 }
 
 interface MailAccount {
@@ -76,7 +86,7 @@ function searchFiltersOf(state: InboxState): SearchFilters {
   return filters as SearchFilters;
 }
 
-export function InboxPage({ state, role, onChange, navigationMore }: InboxPageProps) {
+export function InboxPage({ state, role, onChange, navigationMore: NavigationMore }: InboxPageProps) {
   const { t } = useTranslation();
   const rights = useRights(role);
   const wide = useMediaQuery(wideQuery);
@@ -93,7 +103,9 @@ export function InboxPage({ state, role, onChange, navigationMore }: InboxPagePr
   const viewListName = currentView && currentView.builtin !== "all" ? viewName(currentView, t) || undefined : undefined;
   const listName = state.saved ? savedSearch.data?.name || undefined : viewListName;
 
-  const pages = useTicketPages(useMemo(() => listParamsOf(state, conditions), [state, conditions]));
+  const listParams = useMemo(() => listParamsOf(state, conditions), [state, conditions]);
+  const pages = useTicketPages(listParams);
+  const counts = useTicketCounts(listParams);
   const rows = useMemo(() => rowsOf(pages.data), [pages.data]);
 
   // The rows last shown with the open ticket among them: a deletion is handled
@@ -155,6 +167,10 @@ export function InboxPage({ state, role, onChange, navigationMore }: InboxPagePr
     [currentView],
   );
 
+  const onGroups = useCallback((selection: string | undefined) => {
+    latest.current.onChange(withGroupsSelection(latest.current.state, selection));
+  }, []);
+
   const callbacks: ReaderCallbacks = useMemo(
     () => ({
       back: () => latest.current.onChange(withoutTicket(latest.current.state)),
@@ -183,7 +199,9 @@ export function InboxPage({ state, role, onChange, navigationMore }: InboxPagePr
   if (noMailboxes) return <GettingStarted />;
 
   const navigation = (
-    <NavigationPane tree={views.tree} selected={state.saved ? undefined : currentView?.id} onOpen={openView} more={navigationMore} narrow={!wide} />
+    <NavigationPane tree={views.tree} selected={state.saved ? undefined : currentView?.id} onOpen={openView} more={NavigationMore && <NavigationMore counts={counts} group={state.group} groups={state.groups} onGroups={onGroups} />}
+      narrow={!wide}
+    />
   );
   const list = (
     <TicketList
