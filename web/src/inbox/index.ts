@@ -1,6 +1,13 @@
 // The inbox: page and panes, ticket list, change feed and notifications.
 
-export { InboxPage, type InboxPageProps, type NavigationSlotProps, type ReaderCallbacks } from "./page/inbox-page";
+export {
+  InboxPage,
+  type InboxPageProps,
+  type NavigationSlotProps,
+  type ReaderCallbacks,
+  type ReaderSlotProps,
+  type SearchSlotProps,
+} from "./page/inbox-page";
 export { ActionsBarSlot, InActionsBar } from "./page/actions-bar";
 export { PaneDivider, dividerKey, type PaneDividerProps } from "./page/divider";
 export { useStoredSize } from "./page/stored-size";

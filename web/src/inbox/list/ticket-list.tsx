@@ -39,6 +39,8 @@ export interface TicketListProps {
   onStatus: (status: StatusChoice | undefined) => void;
   onOrder: (order: SortOrder) => void;
   onSelect: (id: string) => void;
+  /** A reply asked for from a row's menu: the ticket opens with its composer. */
+  onReply?: (id: string) => void;
   /** The scroll area's CSS height (wide layout); it fills the pane otherwise. */
   height?: string;
   /** The search box, placed into the header. */

@@ -118,6 +118,40 @@ describe("inbox page", () => {
     await waitFor(() => expect(router.state.location.search).toEqual({ view: "all", groups: group, done: true }));
   });
 
+  it("hands the open ticket and its callbacks to the reader, and the search box its filters", async () => {
+    setWide(true);
+    server();
+    const { router } = renderAt((raw) => (
+      <InboxPage
+        state={validateInboxSearch(raw)}
+        me="u1"
+        role="admin"
+        onChange={(next) => navigateTo?.(next)}
+        reader={({ ticket, callbacks, replyRequest }) => (
+          <section>
+            <p>Reading {ticket} ({replyRequest})</p>
+            <button type="button" onClick={callbacks.next}>Next</button>
+            <button type="button" onClick={callbacks.removed}>Trashed</button>
+          </section>
+        )}
+        searchBox={({ state, onSearch }) => (
+          <button type="button" onClick={() => onSearch({ q: "refund" })}>
+            Search in {state.view}
+          </button>
+        )}
+      />
+    ), { path: `/?view=all&ticket=${rows[0]!.id}` });
+    bindNavigation(router);
+    expect(await screen.findByText(`Reading ${rows[0]!.id} (0)`)).toBeInTheDocument();
+    await screen.findByText("Alpha");
+    fireEvent.click(screen.getByRole("button", { name: "Next" }));
+    await waitFor(() => expect(router.state.location.search).toEqual({ view: "all", ticket: rows[1]!.id }));
+    fireEvent.click(screen.getByRole("button", { name: "Trashed" }));
+    await waitFor(() => expect(router.state.location.search).toEqual({ view: "all", ticket: rows[2]!.id }));
+    fireEvent.click(screen.getByRole("button", { name: "Search in all" }));
+    await waitFor(() => expect(router.state.location.search).toEqual({ view: "all", q: "refund" }));
+  });
+
   it.each([
     ["the next one", 1, 2],
     ["the one before at the end", 2, 1],

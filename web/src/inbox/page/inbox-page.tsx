@@ -27,6 +27,24 @@ export interface InboxPageProps {
   onChange: (state: InboxState) => void;
   /** The groups tree and saved searches of the navigation pane. */
   navigationMore?: ComponentType<NavigationSlotProps>;
+  /** The reader of the open ticket. */
+  reader?: ComponentType<ReaderSlotProps>;
+  /** The search box in the list's header. */
+  searchBox?: ComponentType<SearchSlotProps>;
+}
+
+/** What the reader gets from the page. */
+export interface ReaderSlotProps {
+  ticket: string;
+  callbacks: ReaderCallbacks;
+  /** Rises with every reply request from the list (the composer takes the focus each time). */
+  replyRequest: number;
+}
+
+/** What the search box gets from the page. */
+export interface SearchSlotProps {
+  state: InboxState;
+  onSearch: (filters: SearchFilters) => void;
 }
 
 /** What the groups tree and saved searches get from the page. */
@@ -86,7 +104,7 @@ function searchFiltersOf(state: InboxState): SearchFilters {
   return filters as SearchFilters;
 }
 
-export function InboxPage({ state, role, onChange, navigationMore: NavigationMore }: InboxPageProps) {
+export function InboxPage({ state, role, onChange, navigationMore: NavigationMore, reader: Reader, searchBox: SearchBox }: InboxPageProps) {
   const { t } = useTranslation();
   const rights = useRights(role);
   const wide = useMediaQuery(wideQuery);
@@ -137,7 +155,7 @@ export function InboxPage({ state, role, onChange, navigationMore: NavigationMor
     [openNeighbour, t],
   );
 
-  const [, setReplyRequest] = useState<{ ticket: string; count: number } | null>(null);
+  const [replyRequest, setReplyRequest] = useState<{ ticket: string; count: number } | null>(null);
   const select = useCallback(
     (id: string) => {
       setReplyRequest(null);
@@ -146,11 +164,19 @@ export function InboxPage({ state, role, onChange, navigationMore: NavigationMor
     },
     [],
   );
+  const reply = useCallback((id: string) => {
+    setReplyRequest((previous) => ({ ticket: id, count: (previous?.count ?? 0) + 1 }));
+    const now = latest.current.state;
+    if (now.ticket !== id) latest.current.onChange({ ...withoutTicket(now), ticket: id });
+  }, []);
   const onStatus = useCallback((status: StatusChoice | undefined) => {
     const next = withoutTicket(latest.current.state);
     if (status === undefined) delete next.status;
     else next.status = status;
     latest.current.onChange(next);
+  }, []);
+  const onSearch = useCallback((filters: SearchFilters) => {
+    latest.current.onChange(withSearchFilters(latest.current.state, filters));
   }, []);
   const onOrder = useCallback((order: SortOrder) => {
     const now = latest.current.state;
@@ -211,10 +237,21 @@ export function InboxPage({ state, role, onChange, navigationMore: NavigationMor
       onStatus={onStatus}
       onOrder={onOrder}
       onSelect={select}
+      onReply={reply}
       height={wide ? `clamp(10rem, ${listShown}px, 60dvh)` : undefined}
+      searchBox={SearchBox && <SearchBox state={state} onSearch={onSearch} />}
     />
   );
-  const reader = <ReaderPane ticket={state.ticket} rows={rows} callbacks={callbacks} narrow={!wide} />;
+  const reader =
+    Reader && state.ticket ? (
+      <Reader
+        ticket={state.ticket}
+        callbacks={callbacks}
+        replyRequest={replyRequest?.ticket === state.ticket ? replyRequest.count : 0}
+      />
+    ) : (
+      <ReaderPane ticket={state.ticket} rows={rows} callbacks={callbacks} narrow={!wide} />
+    );
 
   return (
     <ActionsBarSlot.Provider value={bar}>
