@@ -33,7 +33,7 @@ asio::awaitable<platform::Answer> stored_server(platform::Invocation& call) {
     if (!session) co_return session.error();
     auto server = co_await session::stored_server(**session);
     if (!server) co_return session_failure(std::move(server).error());
-    co_return platform::Answer::success(*server ? nlohmann::json(**server) : nlohmann::json(nullptr));
+    co_return platform::Answer::success(*server ? nlohmann::ordered_json(**server) : nlohmann::ordered_json(nullptr));
 }
 
 asio::awaitable<platform::Answer> sign_in(platform::Invocation& call) {
@@ -66,10 +66,7 @@ asio::awaitable<platform::Answer> api_request(platform::Invocation& call) {
     if (!request) co_return call.invalid_arg("request", request.error());
     auto response = co_await session::api_request(**session, std::move(request).value());
     if (!response) co_return session_failure(std::move(response).error());
-    // Answer holds a plain json, whose objects sort their keys; the record's
-    // own order (status, body, body_base64, content_type, retry_after) is
-    // kept only by session::to_json itself.
-    co_return platform::Answer::success(nlohmann::json(session::to_json(*response)));
+    co_return platform::Answer::success(session::to_json(*response));
 }
 
 }  // namespace corvane::shell::session_commands

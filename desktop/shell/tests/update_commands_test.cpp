@@ -1,5 +1,7 @@
 // The nine synchronous update commands: their answers, the state they change
 // and what they leave alone when saving fails.
+#include "commands.hpp"
+#include "platform/bridge.hpp"
 #include "update_fixture.hpp"
 
 #include <gmock/gmock.h>
@@ -9,6 +11,9 @@ namespace corvane::shell::testing {
 namespace {
 
 using nlohmann::json;
+// Answers keep their members in the order written; expected records are read
+// the same way, so comparing them checks the order too.
+using ojson = nlohmann::ordered_json;
 
 class UpdateCommands : public UpdatesTest {
 protected:
@@ -49,9 +54,9 @@ protected:
 TEST_F(UpdateCommands, DetailsBeforeAnyCheckAndWithAnOffer) {
     auto before = call("update_details", {{"language", "en"}});
     ASSERT_TRUE(before.ok);
-    EXPECT_EQ(before.value, json::parse(R"({"current":"0.28.1","offer":null,"installed":null,"returned_from":null,)"
+    EXPECT_EQ(before.value, ojson::parse(R"({"current":"0.28.1","offer":null,"installed":null,"returned_from":null,)"
                                         R"("progress":{"state":"idle","downloaded":0,"total":null,"error":null}})"));
-    EXPECT_EQ(call("update_progress").value, json::parse(R"({"state":"idle","downloaded":0,"total":null,"error":null})"));
+    EXPECT_EQ(call("update_progress").value, ojson::parse(R"({"state":"idle","downloaded":0,"total":null,"error":null})"));
     // The records are written in their key order.
     EXPECT_EQ(updates->details("0.28.1", "en").dump(),
               R"({"current":"0.28.1","offer":null,"installed":null,"returned_from":null,)"
@@ -59,7 +64,7 @@ TEST_F(UpdateCommands, DetailsBeforeAnyCheckAndWithAnOffer) {
 
     offer({.mandatory = true});
     auto german = call("update_details", {{"language", "de"}});
-    EXPECT_EQ(german.value["offer"], json::parse(R"({"version":"0.29.0","channel":"stable",)"
+    EXPECT_EQ(german.value["offer"], ojson::parse(R"({"version":"0.29.0","channel":"stable",)"
                                                  R"("released_at":"2025-12-30T10:00:00Z","mandatory":true,)"
                                                  R"("rollback":false,"size":17,)"
                                                  R"("notes":{"new":["Schnellere Listen"],"fixed":[],"security":[]}})"));
@@ -68,7 +73,7 @@ TEST_F(UpdateCommands, DetailsBeforeAnyCheckAndWithAnOffer) {
               R"("rollback":false,"size":17,"notes":{"new":["Schnellere Listen"],"fixed":[],"security":[]}})");
     // A language without notes falls back to English.
     EXPECT_EQ(call("update_details", {{"language", "ru"}}).value["offer"]["notes"],
-              json::parse(R"({"new":["Faster lists"],"fixed":[],"security":[]})"));
+              ojson::parse(R"({"new":["Faster lists"],"fixed":[],"security":[]})"));
     // The details change nothing.
     EXPECT_EQ(updates->offered_version(), "0.29.0");
 
@@ -76,12 +81,43 @@ TEST_F(UpdateCommands, DetailsBeforeAnyCheckAndWithAnOffer) {
     updates->with_offer([](std::optional<up::Offer>& o) { o.reset(); });
     offer({.version = "0.29.1", .notes = json::object()});
     EXPECT_EQ(call("update_details", {{"language", "en"}}).value["offer"]["notes"],
-              json::parse(R"({"new":[],"fixed":[],"security":[]})"));
+              ojson::parse(R"({"new":[],"fixed":[],"security":[]})"));
 
     // The argument is read after the state.
     auto missing = call("update_details");
     EXPECT_FALSE(missing.ok);
     EXPECT_THAT(missing.value.get<std::string>(), ::testing::StartsWith("invalid args `language` for command"));
+}
+
+// What the page receives is the bridge's text of the answer: the records keep
+// their members in their own order all the way there.
+TEST_F(UpdateCommands, AnswersReachThePageWithTheirMembersInRecordOrder) {
+    offer();
+    const std::string progress = R"({"state":"idle","downloaded":0,"total":null,"error":null})";
+    const std::string problem = R"({"type":"about:blank","title":"Unauthorized","status":401,"code":"unauthenticated"})";
+    struct Case {
+        std::string command;
+        json args;
+        std::string label;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"update_progress", json::object(), "updater", R"({"ok":true,"value":)" + progress + "}"},
+        {"update_details", {{"language", "de"}}, "updater",
+         R"({"ok":true,"value":{"current":"0.28.1","offer":{"version":"0.29.0","channel":"stable",)"
+         R"("released_at":"2025-12-30T10:00:00Z","mandatory":false,"rollback":false,"size":17,)"
+         R"("notes":{"new":["Schnellere Listen"],"fixed":[],"security":[]}},"installed":null,)"
+         R"("returned_from":null,"progress":)" + progress + "}}"},
+        // No refresh token is stored: the session answers its own 401 and sends nothing.
+        {"api_request", {{"request", {{"path", "/api/v1/tickets"}, {"method", "GET"}}}}, "main",
+         R"({"ok":true,"value":{"status":401,"body":)" + json(problem).dump() +
+             R"(,"body_base64":null,"content_type":null,"retry_after":null}})"},
+    };
+    for (const Case& c : cases) {
+        TestCall call(app, c.command, c.args, c.label);
+        ASSERT_TRUE(invoke_handler(app, call.invocation)) << c.command;
+        EXPECT_EQ(platform::encode_answer(call.answer()), c.text) << c.command;
+    }
 }
 
 TEST_F(UpdateCommands, InstallTakesTheOfferOnce) {

@@ -105,8 +105,8 @@ Result<BridgeCall, std::string> decode_call(std::string_view message_json) {
 }
 
 std::string encode_answer(const Answer& answer) {
-    nlohmann::json reply = {{"ok", answer.ok}, {"value", answer.value}};
-    return reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    nlohmann::ordered_json reply = {{"ok", answer.ok}, {"value", answer.value}};
+    return reply.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 std::string delivery_script(const std::vector<std::pair<std::uint32_t, std::string>>& batch) {

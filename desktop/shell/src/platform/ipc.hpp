@@ -21,15 +21,17 @@ namespace corvane::shell::platform {
 class App;
 
 // What a call answers: a JSON value on success, or the rejection value.
+// Objects keep the order in which their members were written, so records
+// reach the page with their members in the order the record gives them.
 struct Answer {
     bool ok = true;
-    nlohmann::json value;
+    nlohmann::ordered_json value;
 
-    static Answer success(nlohmann::json value = nullptr) { return {true, std::move(value)}; }
+    static Answer success(nlohmann::ordered_json value = nullptr) { return {true, std::move(value)}; }
     // A plain-text rejection written by the window shell (a call error).
-    static Answer text(std::string message) { return {false, nlohmann::json(std::move(message))}; }
+    static Answer text(std::string message) { return {false, nlohmann::ordered_json(std::move(message))}; }
     // Any other rejection value, such as a command error record.
-    static Answer rejection(nlohmann::json value) { return {false, std::move(value)}; }
+    static Answer rejection(nlohmann::ordered_json value) { return {false, std::move(value)}; }
 };
 
 // A failure found before or instead of a command body: the page receives the

@@ -32,13 +32,13 @@ Answer update_details(platform::Invocation& call) {
     auto language = call.string_arg("language");
     if (!language) return language.error();
     std::string current = running_version(app);
-    return Answer::success(nlohmann::json((*updates)->details(current, *language)));
+    return Answer::success((*updates)->details(current, *language));
 }
 
 Answer update_progress(platform::Invocation& call) {
     auto updates = call.state<Updates>(kStateKey);
     if (!updates) return updates.error();
-    return Answer::success(nlohmann::json(write_progress_json((*updates)->progress())));
+    return Answer::success(write_progress_json((*updates)->progress()));
 }
 
 Answer update_install(platform::Invocation& call) {
@@ -135,7 +135,7 @@ asio::awaitable<Answer> update_check(platform::Invocation& call) {
     if (!updates) co_return updates.error();
     auto outcome = co_await check_for_update(call.app(), true);
     if (!outcome) co_return error_reply(outcome.error());
-    co_return Answer::success(nlohmann::json(std::string(check_outcome_text(*outcome))));
+    co_return Answer::success(std::string(check_outcome_text(*outcome)));
 }
 
 }  // namespace corvane::shell::update
