@@ -2,7 +2,7 @@
 
 import { useQuery } from "@tanstack/react-query";
 import { Inbox, Newspaper } from "lucide-react";
-import { Fragment, startTransition, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { startTransition, useCallback, useEffect, useMemo, useRef, useState, type CSSProperties, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { useUsersDirectory } from "@/app-shell/users";
 import { ApiError, getTicketsCounts } from "@/public";
@@ -147,42 +147,79 @@ interface RowsProps {
   onPress: (id: string, press: RowPress) => void;
 }
 
+/** Rows per block that the browser may skip while it is out of view. */
+const rowsPerBlock = 10;
+
+interface Section {
+  /** The month heading's instant, when the section opens a month. */
+  heading?: number;
+  rows: TicketSummary[];
+}
+
+/** The rows split at every month heading; each part in blocks of at most ten rows. */
+function sectionsOf(rows: readonly TicketSummary[], headings: ReadonlyMap<number, number>): Section[] {
+  const sections: Section[] = [];
+  rows.forEach((row, index) => {
+    const heading = headings.get(index);
+    if (heading !== undefined || sections.length === 0) sections.push({ heading, rows: [] });
+    sections.at(-1)!.rows.push(row);
+  });
+  return sections;
+}
+
+function blocksOf(rows: readonly TicketSummary[]): TicketSummary[][] {
+  const blocks: TicketSummary[][] = [];
+  for (let start = 0; start < rows.length; start += rowsPerBlock) blocks.push(rows.slice(start, start + rowsPerBlock));
+  return blocks;
+}
+
 function Rows({ rows, order, openId, onPress }: RowsProps) {
   const { t, i18n } = useTranslation();
   const now = useNow();
   const { names } = useGroups();
   const { byId } = useUsersDirectory();
   const headings = useMemo(() => monthHeadings(rows.map((row) => row.updated_at), order), [rows, order]);
+  const sections = useMemo(() => sectionsOf(rows, headings), [rows, headings]);
   const language = i18n.language;
   const texts = useMemo(() => rowTexts(t, language), [t, language]);
   return (
     <div role="list">
-      {rows.map((ticket, index) => {
-        const heading = headings.get(index);
-        return (
-          <Fragment key={ticket.id}>
-            {heading !== undefined && (
-              <div role="presentation" data-month className="sticky top-0 z-10 border-b bg-muted px-3 py-1 text-xs font-semibold text-muted-foreground @min-[44rem]/list:top-6">
-                {formatMonthHeading(heading, language)}
-              </div>
-            )}
-            {/* Rows out of view skip layout and paint until they scroll near. */}
-            <div role="listitem" className="[contain-intrinsic-size:auto_3.5rem] [content-visibility:auto] @min-[44rem]/list:[contain-intrinsic-size:auto_2.5rem]">
-              <TicketRow
-                ticket={ticket}
-                texts={texts}
-                groupName={ticket.group_id ? names.get(ticket.group_id) : undefined}
-                assigneeName={ticket.assignee_id ? (byId.get(ticket.assignee_id)?.name ?? null) : null}
-                deletedByName={ticket.trash?.deleted_by ? (byId.get(ticket.trash.deleted_by)?.name ?? null) : null}
-                current={ticket.id === openId}
-                checked={false}
-                now={now}
-                onPress={onPress}
-              />
+      {sections.map((section, sectionIndex) => (
+        // A month's heading sticks while its own rows pass under it.
+        <div role="none" key={section.heading === undefined ? `rows:${sectionIndex}` : `month:${section.heading}`}>
+          {section.heading !== undefined && (
+            <div role="presentation" data-month className="sticky top-0 z-10 border-b bg-muted px-3 py-1 text-xs font-semibold text-muted-foreground @min-[44rem]/list:top-6">
+              {formatMonthHeading(section.heading, language)}
             </div>
-          </Fragment>
-        );
-      })}
+          )}
+          {blocksOf(section.rows).map((block, blockIndex) => (
+            // Blocks out of view skip style, layout and paint until they scroll near; blocks rather
+            // than single rows keep the browser's bookkeeping small in long lists.
+            <div
+              role="none"
+              key={blockIndex}
+              style={{ "--rows": block.length } as CSSProperties}
+              className="[contain-intrinsic-size:auto_calc(var(--rows)*3.5rem)] [content-visibility:auto] @min-[44rem]/list:[contain-intrinsic-size:auto_calc(var(--rows)*2.5rem)]"
+            >
+              {block.map((ticket) => (
+                <div role="listitem" key={ticket.id}>
+                  <TicketRow
+                    ticket={ticket}
+                    texts={texts}
+                    groupName={ticket.group_id ? names.get(ticket.group_id) : undefined}
+                    assigneeName={ticket.assignee_id ? (byId.get(ticket.assignee_id)?.name ?? null) : null}
+                    deletedByName={ticket.trash?.deleted_by ? (byId.get(ticket.trash.deleted_by)?.name ?? null) : null}
+                    current={ticket.id === openId}
+                    checked={false}
+                    now={now}
+                    onPress={onPress}
+                  />
+                </div>
+              ))}
+            </div>
+          ))}
+        </div>
+      ))}
     </div>
   );
 }
