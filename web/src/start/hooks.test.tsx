@@ -149,24 +149,38 @@ describe("query client", () => {
     expect(visibleToasts()).toEqual([["error", "request:forbidden"]]);
   });
 
-  it("a ticket in the trash marks every ticket list stale, and only those", async () => {
+  // A query that shows its own failure keeps only its toast to itself; a mutation's flag covers the
+  // whole reaction.
+  it.each([
+    { name: "a failed mutation", mutation: true, toastHandled: false, marked: true, shown: [["error", "request:ticket-in-trash"]] },
+    { name: "a failed mutation that shows its failure itself", mutation: true, toastHandled: true, marked: false, shown: [] },
+    { name: "a failed query", mutation: false, toastHandled: false, marked: true, shown: [["error", "request:ticket-in-trash"]] },
+    { name: "a failed query that shows its failure itself", mutation: false, toastHandled: true, marked: true, shown: [] },
+  ])("a ticket in the trash, for $name, marks every ticket list stale and only those", async ({ mutation, toastHandled, marked, shown }) => {
     serve();
     client.setQueryData(["/tickets", { view: "all" }, "pages"], { pages: [] });
     client.setQueryData(["/tickets"], []);
     client.setQueryData(["/tickets/counts"], {});
     client.setQueryData(["/tickets/t1"], {});
+    const inTrash = () => Promise.reject(new ApiError(409, "ticket_in_trash", "x"));
     const { result } = renderHook(
-      () => useMutation({ mutationFn: () => Promise.reject(new ApiError(409, "ticket_in_trash", "x")) }),
+      () =>
+        mutation
+          ? useMutation({ mutationFn: inTrash, meta: { toastHandled } })
+          : useQuery({ queryKey: ["/tickets/t2/history"], queryFn: inTrash, retry: false, meta: { toastHandled } }),
       { wrapper },
     );
-    act(() => result.current.mutate());
+    if ("mutate" in result.current) {
+      const { mutate } = result.current;
+      act(() => mutate());
+    }
     await waitFor(() => expect(result.current.isError).toBe(true));
     const stale = (key: unknown[]) => client.getQueryCache().find({ queryKey: key, exact: true })!.state.isInvalidated;
-    expect(stale(["/tickets", { view: "all" }, "pages"])).toBe(true);
-    expect(stale(["/tickets"])).toBe(true);
+    expect(stale(["/tickets", { view: "all" }, "pages"])).toBe(marked);
+    expect(stale(["/tickets"])).toBe(marked);
     expect(stale(["/tickets/counts"])).toBe(false);
     expect(stale(["/tickets/t1"])).toBe(false);
-    expect(visibleToasts()).toEqual([["error", "request:ticket-in-trash"]]);
+    expect(visibleToasts()).toEqual(shown);
   });
 
   it("a network failure of the browser's fetch is toasted; a failure inside the shell is not", async () => {

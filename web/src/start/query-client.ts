@@ -87,8 +87,7 @@ function isTicketInTrash(failure: unknown): boolean {
 
 export function createQueryClient(): QueryClient {
   const markSessionStale = () => void client.invalidateQueries({ queryKey: sessionKey, exact: true });
-  const afterFailure = (failure: unknown, context: RequestToastContext) => {
-    showRequestToast(failure, context);
+  const markTicketListsStale = (failure: unknown) => {
     if (isTicketInTrash(failure)) void client.invalidateQueries({ queryKey: ["/tickets"] });
   };
 
@@ -96,15 +95,17 @@ export function createQueryClient(): QueryClient {
     queryCache: new QueryCache({
       onError: (failure, query) => {
         if (isUnauthorized(failure) && query.queryKey[0] !== sessionKey[0]) markSessionStale();
-        if (query.meta?.toastHandled === true) return;
-        afterFailure(failure, {});
+        // A query that shows its failure itself is spared only the toast.
+        if (query.meta?.toastHandled !== true) showRequestToast(failure, {});
+        markTicketListsStale(failure);
       },
     }),
     mutationCache: new MutationCache({
       onError: (failure, _variables, _context, mutation) => {
         if (isUnauthorized(failure)) markSessionStale();
         if (mutation.meta?.toastHandled === true) return;
-        afterFailure(failure, { mutation: true });
+        showRequestToast(failure, { mutation: true });
+        markTicketListsStale(failure);
       },
     }),
     defaultOptions: {
