@@ -304,11 +304,16 @@ asio::awaitable<CallbackOutcome> serve_connection(std::shared_ptr<asio::ip::tcp:
         if (buffer.size() >= 4 && buffer.find("\r\n\r\n") != std::string::npos) break;
         char chunk[1024];
         std::size_t n = co_await socket->async_read_some(asio::buffer(chunk), asio::redirect_error(asio::use_awaitable, ec));
-        if (ec) {
-            buffer.clear();  // a read error counts as an empty request
+        // The peer closing its side ends the request with what has arrived;
+        // any other read error counts as an empty request.
+        if (ec == asio::error::eof || (!ec && n == 0)) {
+            ec = {};
             break;
         }
-        if (n == 0) break;
+        if (ec) {
+            buffer.clear();
+            break;
+        }
         buffer.append(chunk, n);
     }
     std::string request = utf8_lossy(buffer);

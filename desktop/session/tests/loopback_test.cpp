@@ -302,6 +302,18 @@ TEST_F(Connection, SilentConnectionIsAnsweredAfterItsLimit) {
     EXPECT_EQ(result->kind, Kind::Invalid);
 }
 
+TEST_F(Connection, PeerThatClosesItsSideEndsTheRequest) {
+    // No empty line: the request ends where the peer stopped sending.
+    open(std::chrono::seconds(10));
+    send("GET /callback?state=S7x-_state&code=abc HTTP/1.0\r\n");
+    peer.shutdown(tcp::socket::shutdown_send);
+    EXPECT_TRUE(answer().starts_with("HTTP/1.1 200 OK\r\n"));
+    auto result = served();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->kind, Kind::Code);
+    EXPECT_EQ(result->code, "abc");
+}
+
 TEST_F(Connection, PeerThatLeavesEarlyStillDelivers) {
     open(std::chrono::seconds(10));
     send("GET /callback?state=S7x-_state&error=access_denied HTTP/1.1\r\n\r\n");
