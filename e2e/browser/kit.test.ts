@@ -1,5 +1,5 @@
-// The texts and the kit in Chromium: a language switch re-renders the open screen in place, and a
-// select inside a modal dialog opens above the dialog.
+// The texts in Chromium: a language switch re-renders the open screen in place. (The kit's select
+// inside a modal dialog is checked on its own page, in kit-modal.test.ts.)
 import type { Page } from "playwright-core";
 import { describe } from "vitest";
 import authTexts from "../../web/src/i18n/texts/auth";
@@ -65,10 +65,4 @@ describe.skipIf(!switchBuilt)("switching the language", () => {
     await expect.poll(() => heading(page)).toBe(auth.ru["signIn.title"]);
     expect(await page.evaluate(() => localStorage.getItem("corvane.locale"))).toBe("ru");
   });
-});
-
-describe("a select inside a modal dialog", () => {
-  // No screen of the web build puts a Select into a modal dialog yet (the only Select is the
-  // inbox's status filter, in the list header). The case waits for the first screen that does.
-  test.skip("opens its list above the dialog and stays usable", () => {});
 });

@@ -79,7 +79,10 @@ export function Select({
           </SelectPrimitive.Icon>
         </SelectPrimitive.Trigger>
         <SelectPrimitive.Portal container={container ?? undefined}>
+          {/* Fixed, so that a dialog's own box (a modal dialog scrolls its content) neither clips the list
+              nor limits its room: the list gets the window's height, as outside dialogs. */}
           <SelectPrimitive.Positioner
+            positionMethod="fixed"
             side="bottom"
             align="start"
             sideOffset={4}
