@@ -18,11 +18,11 @@ export default defineGroup("download", {
     failedNoName: "Файл не сохранён",
   },
   de: {
-    saved: "«{name}» im Ordner Downloads gespeichert",
-    savedNoName: "Datei im Ordner Downloads gespeichert",
+    saved: "„{name}“ im Ordner „Downloads“ gespeichert",
+    savedNoName: "Datei im Ordner „Downloads“ gespeichert",
     reveal: "Im Ordner anzeigen",
     revealFailed: "Der Ordner der Datei konnte nicht geöffnet werden",
-    failed: "«{name}» wurde nicht gespeichert",
+    failed: "„{name}“ wurde nicht gespeichert",
     failedNoName: "Die Datei wurde nicht gespeichert",
   },
 });

@@ -21,9 +21,9 @@ export default defineGroup("legalCheck", {
   },
   de: {
     "prompts.title": "Arbiscan-Anweisungen",
-    "error.running": "Für diese Adresse läuft bereits eine Analyse — bitte warten Sie, bis sie fertig ist.",
+    "error.running": "Für diese Adresse läuft bereits eine Analyse – bitte warten Sie, bis sie fertig ist.",
     "error.disabled": "Arbiscan ist für das Unternehmen ausgeschaltet.",
-    "error.noLetters": "Es gibt keinen Brief mit dieser Adresse.",
+    "error.noLetters": "Es gibt keine E-Mail mit dieser Adresse.",
     "error.forbidden": "Sie haben keinen Zugriff auf Arbiscan.",
     "error.invalid": "Prüfen Sie die Adresse und den Kommentar (bis zu 10.000 Zeichen).",
     "error.failed": "Die Analyse konnte nicht gestartet werden. Versuchen Sie es erneut.",
