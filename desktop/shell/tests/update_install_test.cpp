@@ -131,6 +131,68 @@ TEST_F(InstallTask, StillBusyAfter120SecondsFailsWithBusyAndPutsTheOfferBack) {
     EXPECT_EQ(seen.front().downloaded, 5u);
 }
 
+TEST_F(InstallTask, WhileAnInstallationRunsAnOfferStaysInPlaceAndNothingStarts) {
+    // Progress of a running task, set directly: start_install finds an Offer
+    // but must neither take it nor start a second task.
+    for (const char* state : {"downloading", "waiting", "installing"}) {
+        SCOPED_TRACE(state);
+        const up::UpdateProgress running{state, 5, kInstaller.size(), std::nullopt};
+        updates->with_progress([&](up::UpdateProgress& p) { p = running; });
+        up::start_install(app, updates);
+        EXPECT_EQ(updates->offered_version(), "0.29.0");
+        EXPECT_EQ(updates->progress(), running);
+        EXPECT_FALSE(updates->stored().installing);
+        std::lock_guard lock(facility->mutex);
+        EXPECT_EQ(facility->downloads, 0);
+    }
+}
+
+TEST_F(InstallTask, AnOfferStoredWhileTheTaskWaitsIsNotInstalledAsWell) {
+    auto take_offer = [&] {
+        return updates->with_offer([](std::optional<up::Offer>& o) { return std::exchange(o, std::nullopt); });
+    };
+    // The task installs 0.29.0; a later check brings 0.29.1.
+    std::optional<up::Offer> first = take_offer();
+    ASSERT_TRUE(first);
+    serve({.version = "0.29.1"}, updates);
+    ASSERT_EQ(check(true).value_or(up::CheckOutcome::UpToDate), up::CheckOutcome::Offered);
+    std::optional<up::Offer> later = take_offer();
+    ASSERT_TRUE(later);
+    updates->with_offer([&](std::optional<up::Offer>& o) { o = std::move(first); });
+
+    updates->set_busy(true);
+    std::optional<std::string> offered_during_wait;
+    std::string state_during_wait;
+    int downloads_during_wait = -1;
+    on_sleep = [&](milliseconds d) {
+        if (d != milliseconds(500) || !later) return;
+        // The 6-hourly check stores its Offer, and the page (or a chosen
+        // release) asks for the installation again.
+        updates->with_offer([&](std::optional<up::Offer>& o) { o = std::exchange(later, std::nullopt); });
+        up::start_install(app, updates);
+        offered_during_wait = updates->offered_version();
+        state_during_wait = updates->progress().state;
+        {
+            std::lock_guard lock(facility->mutex);
+            downloads_during_wait = facility->downloads;
+        }
+        updates->set_busy(false);
+    };
+    install();
+    ASSERT_TRUE(restarted()) << updates->progress().state << " " << updates->progress().error.value_or("");
+    EXPECT_EQ(offered_during_wait, "0.29.1");
+    EXPECT_EQ(state_during_wait, "waiting");
+    EXPECT_EQ(downloads_during_wait, 1);
+    // One download, one installer run, for the task's own release.
+    auto trial = saved_state().trial;
+    ASSERT_TRUE(trial);
+    EXPECT_EQ(trial->version, "0.29.0");
+    EXPECT_EQ(updates->offered_version(), "0.29.1");
+    std::lock_guard lock(facility->mutex);
+    EXPECT_EQ(facility->downloads, 1);
+    EXPECT_EQ(facility->installed.size(), 1u);
+}
+
 TEST_F(InstallTask, FailuresReportTheirCodeClearTheTrialAndKeepTheOffer) {
     struct Case {
         const char* name;
@@ -237,7 +299,9 @@ TEST_F(InstallTask, AKitTheServerDoesNotGiveProperlyIsNotKeptAndTheInstallGoesOn
         // An older kit of another version stays until a new one is stored.
         keep_kit("0.28.0", "kept 0.28.0");
         kit_answer = c.answer;
+        // A successful installation ends the process; the next one starts idle.
         app.restarts = 0;
+        updates->with_progress([](up::UpdateProgress& p) { p = up::UpdateProgress{}; });
         serve({}, updates);
         ASSERT_EQ(check(true).value_or(up::CheckOutcome::UpToDate), up::CheckOutcome::Offered);
         log::Capture events;

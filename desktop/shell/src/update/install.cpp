@@ -33,7 +33,19 @@ void fail_install(Updates& updates, Offer offer, std::string code) {
 }  // namespace
 
 void start_install(platform::App& app, const std::shared_ptr<Updates>& updates) {
-    std::optional<Offer> taken = updates->with_offer([](std::optional<Offer>& o) {
+    // While a task runs, an offer that a check stored meanwhile stays where it
+    // is: a second task would download and start a second installer. Looking
+    // at the progress and claiming it happen under the offer lock (offer, then
+    // progress, the order update_details takes them in), so two callers
+    // cannot both start.
+    std::optional<Offer> taken = updates->with_offer([&](std::optional<Offer>& o) -> std::optional<Offer> {
+        if (!o) return std::nullopt;
+        bool claimed = updates->with_progress([](UpdateProgress& p) {
+            if (p.state == "downloading" || p.state == "waiting" || p.state == "installing") return false;
+            p = UpdateProgress{"downloading", 0, std::nullopt, std::nullopt};
+            return true;
+        });
+        if (!claimed) return std::nullopt;
         std::optional<Offer> out = std::move(o);
         o.reset();
         return out;
@@ -43,7 +55,6 @@ void start_install(platform::App& app, const std::shared_ptr<Updates>& updates) 
         auto noted = cu::note_installing(s, taken->release);
         if (!noted) log::warn(kTarget, "the update could not be noted", {{"error", noted.error().message}});
     });
-    updates->with_progress([](UpdateProgress& p) { p = UpdateProgress{"downloading", 0, std::nullopt, std::nullopt}; });
     platform::App* handle = &app;  // lives until the process ends
     asio::co_spawn(app.runtime().executor(), install_update(*handle, updates, std::move(*taken)), asio::detached);
 }

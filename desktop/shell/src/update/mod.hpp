@@ -198,7 +198,9 @@ asio::awaitable<void> run_update_checks(platform::App& app, std::shared_ptr<Upda
 
 // ---------------------------------------------------------------- install
 
-// Takes the Offer, notes the installation and starts install_update.
+// Takes the Offer, notes the installation and starts install_update. While
+// an installation runs (progress "downloading", "waiting" or "installing")
+// it leaves any Offer in place and starts nothing.
 void start_install(platform::App& app, const std::shared_ptr<Updates>& updates);
 asio::awaitable<void> install_update(platform::App& app, std::shared_ptr<Updates> updates, Offer offer);
 // Waits until the page reports no pending change (a look every 0.5 s);
