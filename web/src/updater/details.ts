@@ -38,6 +38,27 @@ export interface UpdateDetails {
   progress: UpdateProgress;
 }
 
+/**
+ * The release date as a calendar date in the interface language; null when it cannot be read.
+ * A bare day ("2024-05-01") is that day wherever the window is: read as a date-time it would be
+ * UTC midnight, the day before west of Greenwich.
+ */
+export function releaseDateText(text: string | null, language: string): string | null {
+  if (text === null) return null;
+  const day = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text);
+  let date: Date;
+  if (day) {
+    const [year, month, dayOfMonth] = [Number(day[1]), Number(day[2]) - 1, Number(day[3])];
+    date = new Date(year, month, dayOfMonth);
+    // No rolling over: "2024-02-30" is no day at all.
+    if (date.getMonth() !== month || date.getDate() !== dayOfMonth) return null;
+  } else {
+    date = new Date(text);
+  }
+  if (Number.isNaN(date.getTime())) return null;
+  return new Intl.DateTimeFormat(language, { day: "numeric", month: "long", year: "numeric" }).format(date);
+}
+
 /** How often the page asks for the progress while an installation runs. */
 export const pollInterval = 400;
 

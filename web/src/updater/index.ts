@@ -2,4 +2,4 @@
 
 export { UpdaterPage } from "./updater-page";
 export type { ReleaseDetails, ReleaseNotes, UpdateDetails, UpdateProgress } from "./details";
-export { chooseView, isActive, mergeDetails, percentage } from "./details";
+export { chooseView, isActive, mergeDetails, percentage, releaseDateText } from "./details";

@@ -7,6 +7,7 @@ import {
   isActive,
   mergeDetails,
   percentage,
+  releaseDateText,
   type ReleaseDetails,
   type UpdateDetails,
   type UpdateProgress,
@@ -119,6 +120,28 @@ describe("what the page derives from the details", () => {
     expect(mergeDetails(null, running).offer).toBeNull();
     const newer = details({ offer: release({ version: "0.29.1" }), progress: running.progress });
     expect(mergeDetails(shown, newer).offer?.version).toBe("0.29.1");
+  });
+
+  describe.each(["Europe/Berlin", "America/New_York"])("the release date in %s", (zone) => {
+    const earlier = process.env.TZ;
+    beforeEach(() => {
+      process.env.TZ = zone;
+    });
+    afterEach(() => {
+      process.env.TZ = earlier;
+    });
+
+    it.each<[string | null, string, string | null]>([
+      ["2024-05-01", "en", "May 1, 2024"],
+      ["2024-05-01", "de", "1. Mai 2024"],
+      ["2025-12-30T10:00:00Z", "en", "December 30, 2025"],
+      ["2024-13-01", "en", null],
+      ["2024-02-30", "en", null],
+      ["soon", "en", null],
+      [null, "en", null],
+    ])("%s in %s is %s", (text, language, shown) => {
+      expect(releaseDateText(text, language)).toBe(shown);
+    });
   });
 
   it("only downloading, waiting and installing are active", () => {

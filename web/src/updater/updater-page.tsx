@@ -16,6 +16,7 @@ import {
   mergeDetails,
   percentage,
   pollInterval,
+  releaseDateText,
   type ReleaseDetails,
   type ReleaseNotes,
   type UpdateDetails,
@@ -26,14 +27,6 @@ type Action = "update_install" | "update_later" | "update_skip" | "update_next_l
 
 function codeOf(error: unknown): string {
   return error instanceof ShellError ? error.code : "internal";
-}
-
-/** The release date as a local calendar date in the interface language; null when it cannot be read. */
-function releaseDate(text: string | null, language: string): string | null {
-  if (text === null) return null;
-  const date = new Date(text);
-  if (Number.isNaN(date.getTime())) return null;
-  return new Intl.DateTimeFormat(language, { day: "numeric", month: "long", year: "numeric" }).format(date);
 }
 
 export function UpdaterPage() {
@@ -186,7 +179,7 @@ function OfferView({
     }
   };
 
-  const date = releaseDate(offer.released_at, language);
+  const date = releaseDateText(offer.released_at, language);
   const facts = [
     t("updater.installed", { version: current }),
     date,
