@@ -123,12 +123,11 @@ describe("what the page derives from the details", () => {
   });
 
   describe.each(["Europe/Berlin", "America/New_York"])("the release date in %s", (zone) => {
-    const earlier = process.env.TZ;
     beforeEach(() => {
-      process.env.TZ = zone;
+      vi.stubEnv("TZ", zone);
     });
     afterEach(() => {
-      process.env.TZ = earlier;
+      vi.unstubAllEnvs();
     });
 
     it.each<[string | null, string, string | null]>([
