@@ -23,7 +23,9 @@ export async function buildKitHarness(): Promise<HarnessBuild> {
     await new Promise<void>((resolve, reject) => {
       execFile(
         process.execPath,
-        [VITE, "build", "--config", join(HERE, "vite.config.ts"), "--outDir", dir, "--emptyOutDir"],
+        // Each build has a folder of its own, so builds of overlapping test runs need not wait for
+        // each other (Vite refuses a second build of the same project unless told so).
+        [VITE, "build", "--bypass-lock", "--config", join(HERE, "vite.config.ts"), "--outDir", dir, "--emptyOutDir"],
         { cwd: HERE, timeout: 45_000, maxBuffer: 16 << 20 },
         (error, stdout, stderr) => {
           if (error) reject(new Error(`building the kit harness failed: ${error.message}\n${stdout}${stderr}`));
