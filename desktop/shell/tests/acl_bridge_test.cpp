@@ -43,6 +43,32 @@ TEST(Bridge, DecodesCallsFromTheScript) {
     }
 }
 
+TEST(Bridge, NotesArgumentsWhoseObjectsRepeatAKey) {
+    struct Case {
+        const char* args;
+        RepeatedKeys repeated;
+    };
+    const Case cases[] = {
+        {R"({"request":{"method":"GET","path":"/api/v1/a","method":"POST"}})", {{"request", "method"}}},
+        {R"({"request":{"path":"/api/v1/a","path":"/api/v1/b","body":null,"body":null}})", {{"request", "path"}}},
+        // Deeper down and inside lists too.
+        {R"({"request":{"a":{"x":1,"x":2}},"other":[{"k":1},{"y":1,"y":1}]})", {{"request", "x"}, {"other", "y"}}},
+        // The same key in different objects is no repetition.
+        {R"({"request":{"method":"GET","inner":{"method":"GET"}},"method":"GET"})", {}},
+        // An argument given twice replaces the earlier value, and what was noted for it.
+        {R"({"request":{"path":"a","path":"b"},"request":{"path":"c"}})", {}},
+        {R"({"request":{"path":"c"},"request":{"path":"a","path":"b"}})", {{"request", "path"}}},
+        // Arguments as a list name no argument.
+        {R"([{"path":"a","path":"b"}])", {}},
+    };
+    for (const Case& c : cases) {
+        nlohmann::json message = {{"token", "t"}, {"command", "api_request"}, {"args", c.args}};
+        auto call = decode_call(message.dump());
+        ASSERT_TRUE(call) << c.args;
+        EXPECT_EQ(call->repeated, c.repeated) << c.args;
+    }
+}
+
 TEST(Bridge, AnswersAreWrapped) {
     EXPECT_EQ(encode_answer(Answer::success()), R"({"ok":true,"value":null})");
     EXPECT_EQ(encode_answer(Answer::rejection({{"code", "refused"}})), R"({"ok":false,"value":{"code":"refused"}})");

@@ -1,6 +1,9 @@
 #include "commands.hpp"
 #include "downloads/mod.hpp"
+#include "corvane/session/session.hpp"
+#include "corvane/session/store.hpp"
 #include "fake_app.hpp"
+#include "platform/bridge.hpp"
 
 #include <gtest/gtest.h>
 
@@ -248,6 +251,55 @@ TEST(DispatchConcurrency, ASlowCommandHoldsUpNeitherLaterTasksNorSynchronousComm
 TEST_F(Dispatch, ArgumentsThatAreNotAnObjectReadAsMissingKeys) {
     EXPECT_EQ(call("reveal_download", nlohmann::json::array({7})).value,
               "invalid args `id` for command `reveal_download`: command reveal_download missing required key id");
+}
+
+
+// An ApiRequest with a key given twice cannot be read; the shell answers the
+// argument error before the session is asked. Without a stored server a
+// readable request gets the session's own 401, so nothing leaves the machine.
+TEST(DispatchArguments, AnApiRequestWithARepeatedKeyIsUnreadable) {
+    FakeApp app;
+    auto client = session::HttpClient::build();
+    ASSERT_TRUE(client.ok());
+    app.registry.manage(std::make_shared<session::Session>(app.runtime(), std::make_unique<session::MemoryStore>(),
+                                                           std::move(*client)));
+    struct Case {
+        const char* request;
+        std::optional<std::string> error;  // none: read, and answered by the session
+    };
+    const Case cases[] = {
+        {R"({"method":"GET","path":"/api/v1/tickets"})", std::nullopt},
+        {R"({"method":"GET","path":"/api/v1/tickets","method":"DELETE"})",
+         "invalid args `request` for command `api_request`: duplicate field `method`"},
+        {R"({"path":"/api/v1/tickets","method":"GET","path":"/api/v1/other"})",
+         "invalid args `request` for command `api_request`: duplicate field `path`"},
+        {R"({"method":"POST","path":"/api/v1/tickets","body":"{}","if_match":null,"if_match":"\"v1\""})",
+         "invalid args `request` for command `api_request`: duplicate field `if_match`"},
+        {R"({"method":"GET","path":"/api/v1/tickets","extra":1,"extra":2})",
+         "invalid args `request` for command `api_request`: duplicate field `extra`"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        std::string args = std::string(R"({"request":)") + c.request + "}";
+        nlohmann::json message = {{"token", "t"}, {"command", "api_request"}, {"args", args}};
+        auto decoded = platform::decode_call(message.dump());
+        ASSERT_TRUE(decoded);
+        auto responder = std::make_shared<testing::PromiseResponder>();
+        auto call = std::make_shared<platform::Invocation>(app, decoded->command, std::move(decoded->args), "main",
+                                                           responder, std::make_shared<testing::FakeChannels>(),
+                                                           std::move(decoded->repeated));
+        auto answered = responder->future();
+        ASSERT_TRUE(invoke_handler(app, call));
+        ASSERT_EQ(answered.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        Answer a = answered.get();
+        if (c.error) {
+            EXPECT_FALSE(a.ok);
+            EXPECT_EQ(a.value, *c.error);
+        } else {
+            EXPECT_TRUE(a.ok);
+            EXPECT_EQ(a.value["status"], 401);
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <array>
 #include <cstdio>
+#include <memory>
+#include <set>
+#include <vector>
 
 namespace corvane::shell::platform {
 
@@ -80,6 +83,51 @@ void replace_all(std::string& text, std::string_view from, const std::string& to
     }
 }
 
+// Follows the reader through the arguments and notes, per argument, the
+// first key given twice in an object inside its value. A key repeated in the
+// arguments object itself replaces the earlier value, and with it what was
+// noted for that value.
+class RepeatedKeyFinder {
+public:
+    explicit RepeatedKeyFinder(RepeatedKeys& out) : out_(&out), frames_(std::make_shared<std::vector<Frame>>()) {}
+
+    bool operator()(int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) const {
+        using E = nlohmann::json::parse_event_t;
+        std::vector<Frame>& frames = *frames_;
+        switch (event) {
+        case E::object_start: frames.push_back({true, {}}); break;
+        case E::array_start: frames.push_back({false, {}}); break;
+        case E::object_end:
+        case E::array_end:
+            if (!frames.empty()) frames.pop_back();
+            break;
+        case E::key: {
+            if (frames.empty() || !frames.front().object || !frames.back().object) break;
+            const auto& key = parsed.get_ref<const std::string&>();
+            if (frames.size() == 1) {
+                *argument_ = key;
+                out_->erase(key);
+            } else if (!frames.back().keys.insert(key).second) {
+                out_->try_emplace(*argument_, key);
+            }
+            break;
+        }
+        case E::value: break;
+        }
+        return true;
+    }
+
+private:
+    struct Frame {
+        bool object;
+        std::set<std::string, std::less<>> keys;
+    };
+    RepeatedKeys* out_;
+    // The reader copies its callback; the copies share the walk.
+    std::shared_ptr<std::vector<Frame>> frames_;
+    std::shared_ptr<std::string> argument_ = std::make_shared<std::string>();
+};
+
 }  // namespace
 
 std::string bridge_script(std::string_view window_label, std::string_view token) {
@@ -99,9 +147,11 @@ Result<BridgeCall, std::string> decode_call(std::string_view message_json) {
         args == message.end() || !args->is_string()) {
         return fail(std::string("the call lacks its token, command or arguments"));
     }
-    nlohmann::json parsed = nlohmann::json::parse(args->get_ref<const std::string&>(), nullptr, false);
+    RepeatedKeys repeated;
+    nlohmann::json parsed =
+        nlohmann::json::parse(args->get_ref<const std::string&>(), RepeatedKeyFinder(repeated), false);
     if (parsed.is_discarded()) return fail(std::string("the call's arguments are not JSON"));
-    return BridgeCall{token->get<std::string>(), command->get<std::string>(), std::move(parsed)};
+    return BridgeCall{token->get<std::string>(), command->get<std::string>(), std::move(parsed), std::move(repeated)};
 }
 
 std::string encode_answer(const Answer& answer) {

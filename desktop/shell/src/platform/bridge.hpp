@@ -29,6 +29,8 @@ struct BridgeCall {
     std::string token;
     std::string command;
     nlohmann::json args;
+    // Arguments whose value held an object with a key given twice.
+    RepeatedKeys repeated;
 };
 
 // Reads one posted call (the message value as JSON text).

@@ -73,14 +73,18 @@ std::string type_reason(const nlohmann::json& value, std::string_view expected) 
 }
 }  // namespace
 
+std::string repeated_key_reason(std::string_view key) { return "duplicate field `" + std::string(key) + "`"; }
+
 Invocation::Invocation(App& app, std::string command, nlohmann::json args, std::string window_label,
-                       std::shared_ptr<Responder> responder, std::shared_ptr<ChannelFactory> channels)
+                       std::shared_ptr<Responder> responder, std::shared_ptr<ChannelFactory> channels,
+                       RepeatedKeys repeated)
     : app_(&app),
       command_(std::move(command)),
       args_(std::move(args)),
       window_label_(std::move(window_label)),
       responder_(std::move(responder)),
-      channels_(std::move(channels)) {}
+      channels_(std::move(channels)),
+      repeated_(std::move(repeated)) {}
 
 const StateRegistry& Invocation::registry() const { return app_->state(); }
 
@@ -101,6 +105,9 @@ const nlohmann::json* Invocation::find(std::string_view key) const {
 Result<const nlohmann::json*, CallError> Invocation::json_arg(std::string_view key) const {
     const nlohmann::json* value = find(key);
     if (!value) return fail(invalid_arg(key, missing_key_text(key, command_)));
+    if (auto repeated = repeated_.find(key); repeated != repeated_.end()) {
+        return fail(invalid_arg(key, repeated_key_reason(repeated->second)));
+    }
     return value;
 }
 

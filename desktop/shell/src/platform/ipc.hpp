@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,11 +94,20 @@ std::string invalid_channel_text(std::string_view value);
 // ("integer `-1`", "string \"7\"", ...).
 std::string describe_json(const nlohmann::json& value);
 
+// Arguments whose value held an object with a key given twice: the argument
+// key, and the first such key found inside its value. The JSON reader keeps
+// only the last of a repeated key, so the call's reader notes them.
+using RepeatedKeys = std::map<std::string, std::string, std::less<>>;
+
+// The reason of the argument error for an argument in RepeatedKeys.
+std::string repeated_key_reason(std::string_view key);
+
 // One command call as the window shell delivers it to the command handler.
 class Invocation {
 public:
     Invocation(App& app, std::string command, nlohmann::json args, std::string window_label,
-               std::shared_ptr<Responder> responder, std::shared_ptr<ChannelFactory> channels);
+               std::shared_ptr<Responder> responder, std::shared_ptr<ChannelFactory> channels,
+               RepeatedKeys repeated = {});
 
     App& app() const { return *app_; }
     const std::string& command() const { return command_; }
@@ -123,6 +134,7 @@ public:
     // A `ChannelRef` text, turned into a channel to the calling page.
     Result<std::shared_ptr<Channel>, CallError> channel_arg(std::string_view key) const;
     // The raw value of a present key (for record arguments read by their owner).
+    // A value that held an object with a key given twice cannot be read.
     Result<const nlohmann::json*, CallError> json_arg(std::string_view key) const;
     // The "invalid args" text for a key with the given reason.
     CallError invalid_arg(std::string_view key, std::string_view reason) const;
@@ -137,6 +149,7 @@ private:
     std::string window_label_;
     std::shared_ptr<Responder> responder_;
     std::shared_ptr<ChannelFactory> channels_;
+    RepeatedKeys repeated_;
 };
 
 }  // namespace corvane::shell::platform

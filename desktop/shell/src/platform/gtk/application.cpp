@@ -427,7 +427,7 @@ void ShellWindow::handle_call(JSCValue* value, WebKitScriptMessageReply* reply) 
     std::string command = call->command;
     auto channels = std::make_shared<PageChannels>(weak_from_this(), generation_.load());
     auto invocation = std::make_shared<Invocation>(app_, command, std::move(call->args), config_.label, responder,
-                                                   std::move(channels));
+                                                   std::move(channels), std::move(call->repeated));
     const InvokeHandler& handler = app_.handler();
     if (!handler || !handler(app_, std::move(invocation))) responder->answer(Answer::text(not_found_text(command)));
 }
