@@ -25,6 +25,7 @@ struct ReleaseServer {
     std::string installer = kInstaller;
     std::string kit = "kept 0.28.1";
     std::optional<std::string> kit_signature = minisign_signature("kept 0.28.1");
+    bool kit_moved = false;  // the kit's address redirects to /files/kit
 
     TestResponse answer(const TestRequest& request) {
         std::lock_guard lock(mutex);
@@ -35,7 +36,11 @@ struct ReleaseServer {
         if (request.target == "/files/installer") {
             return TestResponse{200, {{"Content-Type", "application/octet-stream"}}, installer, {}};
         }
-        if (request.target == "/api/v1/desktop/releases/0.28.1/linux-x86_64/package") {
+        if (request.target == "/api/v1/desktop/releases/0.28.1/linux-x86_64/package" && kit_moved) {
+            return TestResponse{302, {{"Location", "/files/kit"}}, "", {}};
+        }
+        if (request.target == "/api/v1/desktop/releases/0.28.1/linux-x86_64/package" ||
+            (request.target == "/files/kit" && kit_moved)) {
             TestResponse r{200, {{"Content-Type", "application/octet-stream"}}, kit, {}};
             if (kit_signature) r.headers.emplace_back("x-updater-signature", *kit_signature);
             return r;
@@ -194,6 +199,16 @@ TEST_F(HttpFacility, DownloadReportsPiecesAndRefusesABadSignature) {
     auto refused = updater->install(**release, other);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().kind, up::UpdaterError::Kind::Signature);
+}
+
+TEST_F(HttpFacility, RollbackClientFollowsARedirectToTheKit) {
+    releases.kit_moved = true;
+    auto answer = run_task(app.runtime(), up::fetch_rollback_kit(up::rollback_kit_address(server.base_url(), "0.28.1")));
+    ASSERT_TRUE(answer.ok()) << answer.error();
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->body, "kept 0.28.1");
+    EXPECT_EQ(answer->signature, releases.kit_signature);
+    EXPECT_EQ(server.count("/files/kit"), 1);
 }
 
 TEST_F(HttpFacility, InstallStartsAnOwnerOnlyInstallerInPassiveMode) {

@@ -114,7 +114,7 @@ bool acceptable_signature_header(std::string_view value) {
 }
 
 asio::awaitable<Result<KitAnswer, std::string>> fetch_rollback_kit(std::string address) {
-    auto client = session::HttpClient::build({.total_limit = std::chrono::seconds(300)});
+    auto client = session::HttpClient::build({.total_limit = std::chrono::seconds(300), .follow_redirects = true});
     if (!client) co_return fail(session::debug_http_error(client.error()));
     session::HttpRequest request;
     request.method = "GET";

@@ -58,7 +58,7 @@ struct KitAnswer {
 using KitFetcher = std::function<asio::awaitable<Result<KitAnswer, std::string>>(std::string address)>;
 
 // The roll-back client: an HTTP client of its own with a 300-second limit per
-// request and no authorization header.
+// request, redirects followed and no authorization header.
 asio::awaitable<Result<KitAnswer, std::string>> fetch_rollback_kit(std::string address);
 
 // "<server>/api/v1/desktop/releases/<version>/<target>/package"

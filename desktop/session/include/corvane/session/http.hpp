@@ -67,6 +67,9 @@ struct HttpResponse {
 struct HttpClientOptions {
     // From sending the request to the end of the response body.
     std::chrono::milliseconds total_limit = std::chrono::seconds(30);
+    // Follow up to 10 redirects (http and https only) and answer with the
+    // last response. Off for the session, whose callers see a 3xx as it is.
+    bool follow_redirects = false;
 };
 
 class HttpClient {
