@@ -1,10 +1,10 @@
-import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
+import type { QueryClient } from "@tanstack/react-query";
 import { act, renderHook, waitFor } from "@testing-library/react";
 import type { ReactNode } from "react";
-import { initTexts } from "@/i18n";
 import { ApiError } from "@/public";
-import { createQueryClient } from "@/start/query-client";
-import { serve } from "@/start/test-server";
+import { setUpAppTests } from "@/test/app";
+import { Providers } from "@/test/render";
+import { serve } from "@/test/server";
 import {
   arbiscanErrorKey,
   arbiscanListParams,
@@ -16,17 +16,13 @@ import {
 import { toast } from "./toast";
 
 let client: QueryClient;
-const wrapper = ({ children }: { children: ReactNode }) => <QueryClientProvider client={client}>{children}</QueryClientProvider>;
+const wrapper = ({ children }: { children: ReactNode }) => (
+  <Providers client={client} strict={false}>
+    {children}
+  </Providers>
+);
 
-beforeAll(() => initTexts("en"));
-beforeEach(() => {
-  client = createQueryClient();
-  toast.dismiss();
-});
-afterEach(() => {
-  client.clear();
-  vi.unstubAllGlobals();
-});
+setUpAppTests((fresh) => (client = fresh));
 
 describe("arbiscanListParams (local time Europe/Berlin)", () => {
   it.each([
@@ -79,7 +75,7 @@ describe("useArbiscanAvailability", () => {
     { role: "admin", status: { enabled: true, available: true }, result: "denied", asked: 1 },
     { role: "agent", status: { enabled: true, available: true, legal_check: true }, result: "denied", asked: 0 },
   ])("$role with $status: $result", async ({ role, status, result, asked }) => {
-    const server = serve({ "GET /ai/status": { status: 200, body: status } });
+    const server = serve({ "GET /ai/status": { status: 200, body: status } }, { timerTurn: true });
     const { result: hook } = renderHook(() => useArbiscanAvailability(role), { wrapper });
     if (asked > 0) expect(hook.current).toBe("pending");
     await waitFor(() => expect(hook.current).toBe(result));
@@ -93,13 +89,12 @@ describe("useArbiscanList", () => {
     const seen: string[] = [];
     serve({
       "GET /legal-checks": (request) => {
-        const url = new URL(request.url);
-        seen.push(url.search);
-        return url.searchParams.get("cursor") === "c2"
+        seen.push(`?${request.query}`);
+        return request.query.get("cursor") === "c2"
           ? { status: 200, body: { items: [{ id: "a2", email: "b@x.test", status: "ready" }], next_cursor: null } }
           : { status: 200, body: { items: [{ id: "a1", email: "a@x.test", status: "ready" }], next_cursor: "c2" } };
       },
-    });
+    }, { timerTurn: true });
     const { result } = renderHook(() => useArbiscanList({ q: "x.test" }), { wrapper });
     await waitFor(() => expect(result.current.isSuccess).toBe(true));
     expect(result.current.hasNextPage).toBe(true);
@@ -116,11 +111,11 @@ describe("useStartArbiscan", () => {
     const analysis = { id: "a9", email: "a@b.test", status: "running" };
     const bodies: unknown[] = [];
     serve({
-      "POST /legal-checks": async (request) => {
-        bodies.push(await request.json());
+      "POST /legal-checks": (request) => {
+        bodies.push(request.body);
         return { status: 201, body: analysis };
       },
-    });
+    }, { timerTurn: true });
     client.setQueryData(["/legal-checks", {}, "pages"], { pages: [], pageParams: [] });
     const onStarted = vi.fn();
     const { result } = renderHook(() => useStartArbiscan(onStarted), { wrapper });
@@ -132,7 +127,7 @@ describe("useStartArbiscan", () => {
   });
 
   it("leaves a failure to the screen: no toast", async () => {
-    serve({ "POST /legal-checks": { status: 503, body: { code: "ai_unavailable" }, headers: { "Retry-After": "5" } } });
+    serve({ "POST /legal-checks": { status: 503, body: { code: "ai_unavailable" }, headers: { "Retry-After": "5" } } }, { timerTurn: true });
     const { result } = renderHook(() => useStartArbiscan(() => {}), { wrapper });
     act(() => result.current.mutate({ email: "a@b.test", language: "de" }));
     await waitFor(() => expect(result.current.isError).toBe(true));

@@ -1,22 +1,14 @@
-import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
-import {
-  Outlet,
-  RouterProvider,
-  createMemoryHistory,
-  createRootRoute,
-  createRoute,
-  createRouter,
-} from "@tanstack/react-router";
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import type { QueryClient } from "@tanstack/react-query";
 import type { ReactNode } from "react";
-import { setCsrfToken } from "@/api";
 import type { DownloadNotice, DownloadsBridge } from "@/desktop";
-import { i18n, initTexts } from "@/i18n";
-import { createQueryClient } from "@/start/query-client";
+import { i18n } from "@/i18n";
 import { DownloadNotices, NotFoundPage } from "@/start/root";
 import type { SessionUser } from "@/start/session";
-import { serve, type Route, type Server } from "@/start/test-server";
+import { setUpAppTests } from "@/test/app";
+import { renderPage } from "@/test/render";
+import { serve, type Script, type Server } from "@/test/server";
 import { AppNavigation } from "./navigation";
 import { SessionGate } from "./session-gate";
 import { SettingsFrame } from "./settings-frame";
@@ -25,39 +17,11 @@ import { Toaster } from "./toaster";
 
 let client: QueryClient;
 
-beforeAll(() => initTexts("en"));
+setUpAppTests((fresh) => (client = fresh));
 
-beforeEach(() => {
-  client = createQueryClient();
-  toast.dismiss();
-  vi.stubGlobal("scrollTo", () => {});
-});
-
-afterEach(() => {
-  client.clear();
-  vi.unstubAllGlobals();
-  setCsrfToken(null);
-  sessionStorage.clear();
-  localStorage.clear();
-});
-
-/** Renders `screenAt` at every address but "/login", which shows a stand-in sign-in page. */
-function renderAt(address: string, screenAt: () => ReactNode) {
-  const root = createRootRoute({ component: Outlet });
-  const login = createRoute({ getParentRoute: () => root, path: "/login", component: () => <p>sign-in page</p> });
-  const home = createRoute({ getParentRoute: () => root, path: "/", component: screenAt });
-  const rest = createRoute({ getParentRoute: () => root, path: "$", component: screenAt });
-  const router = createRouter({
-    routeTree: root.addChildren([login, home, rest]),
-    history: createMemoryHistory({ initialEntries: [address] }),
-  });
-  const view = render(
-    <QueryClientProvider client={client}>
-      <RouterProvider router={router} />
-    </QueryClientProvider>,
-  );
-  return { router, view };
-}
+/** Renders `page` at every address but "/login", which shows a stand-in sign-in page. */
+const renderAt = (address: string, page: ReactNode) =>
+  renderPage(page, { path: address, queryClient: client, strict: false, signInPage: <p>sign-in page</p> });
 
 const person = (role: string): SessionUser => ({ id: `u-${role}`, name: "Ann Lee", email: "ann@example.test", role });
 
@@ -68,8 +32,8 @@ const session = (stage: string) => ({
 
 describe("SessionGate", () => {
   it("sends a signed-out person to the sign-in page with the address to come back to", async () => {
-    serve({ "GET /auth/session": { status: 401, body: { code: "unauthenticated" } } });
-    const { router } = renderAt("/contacts?q=anna&view=2", () => <SessionGate>{() => <p>inside</p>}</SessionGate>);
+    serve({ "GET /auth/session": { status: 401, body: { code: "unauthenticated" } } }, { timerTurn: true });
+    const { router } = renderAt("/contacts?q=anna&view=2", <SessionGate>{() => <p>inside</p>}</SessionGate>);
     await screen.findByText("sign-in page");
     expect(router.state.location.pathname).toBe("/login");
     expect(router.state.location.search).toEqual({ redirect: "/contacts?q=anna&view=2" });
@@ -78,16 +42,16 @@ describe("SessionGate", () => {
   });
 
   it("treats a session that still needs its second factor as not signed in", async () => {
-    serve({ "GET /auth/session": session("totp_required") });
-    const { router } = renderAt("/settings/people", () => <SessionGate>{() => <p>inside</p>}</SessionGate>);
+    serve({ "GET /auth/session": session("totp_required") }, { timerTurn: true });
+    const { router } = renderAt("/settings/people", <SessionGate>{() => <p>inside</p>}</SessionGate>);
     await screen.findByText("sign-in page");
     expect(router.state.location.search).toEqual({ redirect: "/settings/people" });
   });
 
   it("shows a spinner while the session loads, then the children with the person", async () => {
     let answer!: () => void;
-    serve({ "GET /auth/session": () => new Promise((resolve) => (answer = () => resolve(session("active")))) });
-    const { view } = renderAt("/contacts", () => <SessionGate>{(user) => <p>inside as {user.name}</p>}</SessionGate>);
+    serve({ "GET /auth/session": () => new Promise((resolve) => (answer = () => resolve(session("active")))) }, { timerTurn: true });
+    const view = renderAt("/contacts", <SessionGate>{(user) => <p>inside as {user.name}</p>}</SessionGate>);
     await waitFor(() => expect(answer).toBeTypeOf("function"));
     expect(view.container.querySelector('[data-slot="spinner"]')).not.toBeNull();
     expect(screen.queryByText(/inside/)).toBeNull();
@@ -98,13 +62,13 @@ describe("SessionGate", () => {
 
 /** A server that knows the person's profile (404: none) and the AI status. */
 function rightsServer({ rights, ai }: { rights?: { right: string; scope: string }[]; ai?: boolean } = {}): Server {
-  const routes: Record<string, Route> = {
+  const routes: Script = {
     "GET /auth/company": { status: 200, body: { id: "c1", name: "Northwind" } },
     "GET /ai/status": { status: 200, body: { enabled: ai === true, available: true, legal_check: true } },
     "GET /notifications/unread-count": { status: 200, body: { count: 0 } },
   };
   if (rights) routes["GET /profiles/mine"] = { status: 200, body: { id: "p1", name: "Custom", rights } };
-  return serve(routes);
+  return serve(routes, { timerTurn: true });
 }
 
 describe("navigation", () => {
@@ -166,7 +130,7 @@ describe("navigation", () => {
     },
   ])("$role (AI $ai) sees its sections", async ({ role, ai, links }) => {
     const server = rightsServer({ ai });
-    renderAt("/contacts", () => <AppNavigation user={person(role)} onSignedOut={() => {}} />);
+    renderAt("/contacts", <AppNavigation user={person(role)} onSignedOut={() => {}} />);
     await waitFor(() => expect(sections()).toEqual(links));
     await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
     expect(sections()).toEqual(links);
@@ -176,7 +140,7 @@ describe("navigation", () => {
 
   it("follows the profile's rights: Arbiscan and Settings for an agent granted them", async () => {
     rightsServer({ ai: true, rights: [grantAll("legal_check.use"), grantAll("sla.edit")] });
-    renderAt("/", () => <AppNavigation user={person("agent")} onSignedOut={() => {}} />);
+    renderAt("/", <AppNavigation user={person("agent")} onSignedOut={() => {}} />);
     await waitFor(() =>
       expect(sections()).toEqual([
         ["Tickets", "/?view=all"],
@@ -196,7 +160,7 @@ describe("navigation", () => {
     { address: "/account", current: undefined },
   ])("at $address the current section is $current", async ({ address, current }) => {
     rightsServer();
-    renderAt(address, () => <AppNavigation user={person("admin")} onSignedOut={() => {}} />);
+    renderAt(address, <AppNavigation user={person("admin")} onSignedOut={() => {}} />);
     const nav = await screen.findByRole("navigation", { name: "Sections" });
     await within(nav).findByRole("link", { name: "Settings" });
     const marked = within(nav)
@@ -211,7 +175,7 @@ describe("navigation", () => {
     server.set("POST /auth/logout", { status: 204 });
     const onSignedOut = vi.fn();
     const user = userEvent.setup();
-    renderAt("/contacts", () => <AppNavigation user={person("team_lead")} onSignedOut={onSignedOut} />);
+    renderAt("/contacts", <AppNavigation user={person("team_lead")} onSignedOut={onSignedOut} />);
     const trigger = await screen.findByRole("button", { name: "User menu for Ann Lee" });
     expect(trigger).toHaveTextContent("AL");
     expect(trigger).toHaveTextContent("Team lead");
@@ -233,7 +197,7 @@ function grantAll(right: string) {
 describe("SettingsFrame", () => {
   const frameAt = (address: string, role: string, rights?: { right: string; scope: string }[]) => {
     rightsServer({ rights });
-    return renderAt(address, () => (
+    return renderAt(address, (
       <SettingsFrame user={person(role)}>
         <p>page content</p>
       </SettingsFrame>
@@ -450,7 +414,7 @@ describe("DownloadNotices", () => {
 
 describe("NotFoundPage", () => {
   it("offers the way back to the tickets", async () => {
-    renderAt("/nowhere", () => <NotFoundPage />);
+    renderAt("/nowhere", <NotFoundPage />);
     expect(await screen.findByRole("heading", { name: "This page does not exist" })).toBeInTheDocument();
     expect(screen.getByText("The link is outdated or the address has a typo.")).toBeInTheDocument();
     expect(screen.getByRole("link", { name: "Go to tickets" })).toHaveAttribute("href", "/?view=all");

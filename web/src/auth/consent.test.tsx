@@ -1,7 +1,9 @@
 import { screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { renderPage } from "@/test/render";
+import { serve, type Script } from "@/test/server";
 import { ConsentPage } from "./consent-page";
-import { englishTexts, fakeServer, problem, renderPage, type Script } from "./test-utils";
+import { englishTexts, problem } from "./test-utils";
 
 beforeAll(englishTexts);
 afterEach(() => vi.unstubAllGlobals());
@@ -23,7 +25,7 @@ const desktop = {
 const mobile = { ...desktop, client_id: "corvane-mobile", redirect_uri: "https://app.corvane.test/oauth/mobile/callback" };
 
 function show(search: string, script: Script) {
-  const server = fakeServer(script);
+  const server = serve(script);
   const leave = vi.fn();
   const page = renderPage(<ConsentPage search={search} leave={leave} />, { path: `/oauth/consent${search}` });
   return { ...page, server, leave, u: userEvent.setup() };

@@ -2,8 +2,10 @@ import { act, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { BrowserSignIn } from "@/desktop";
 import { ShellError } from "@/desktop";
+import { renderPage } from "@/test/render";
+import { serve } from "@/test/server";
 import { DesktopSignIn } from "./desktop-sign-in";
-import { englishTexts, fakeServer, renderPage } from "./test-utils";
+import { englishTexts } from "./test-utils";
 
 beforeAll(englishTexts);
 afterEach(() => vi.unstubAllGlobals());
@@ -34,9 +36,9 @@ function bridgeOf(parts: Partial<BrowserSignIn> = {}): BrowserSignIn & { [K in k
 }
 
 function show(bridge: BrowserSignIn) {
-  fakeServer();
+  serve();
   const onSignedIn = vi.fn();
-  const page = renderPage(<DesktopSignIn bridge={bridge} onSignedIn={onSignedIn} />);
+  const page = renderPage(<DesktopSignIn bridge={bridge} onSignedIn={onSignedIn} />, { path: "/login" });
   return { ...page, onSignedIn, u: userEvent.setup() };
 }
 

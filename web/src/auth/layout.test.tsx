@@ -1,9 +1,9 @@
 import { act, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { initTexts } from "@/i18n";
+import { renderPage } from "@/test/render";
 import { AuthHeading, AuthLayout } from "./layout";
 import { qrPath } from "./qr-code";
-import { renderPage } from "./test-utils";
 
 afterEach(async () => {
   localStorage.clear();
@@ -17,6 +17,7 @@ describe("sign-in page frame", () => {
       <AuthLayout>
         <AuthHeading title="Page" />
       </AuthLayout>,
+      { path: "/login" },
     );
     const nav = await screen.findByRole("navigation", { name: "Language" });
     const buttons = within(nav).getAllByRole("button");

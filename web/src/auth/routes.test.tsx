@@ -1,17 +1,17 @@
 // The sign-in routes as the application mounts them: which form "/login"
 // shows, where it goes afterwards, and the phone callback's address.
 
-import { QueryClientProvider } from "@tanstack/react-query";
 import { Outlet, RouterProvider, createMemoryHistory, createRootRoute, createRoute, createRouter } from "@tanstack/react-router";
 import { render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { StrictMode } from "react";
 import { platform } from "@/api";
 import type { BrowserSignIn } from "@/desktop";
 import { Route as LoginRoute } from "@/routes/login";
 import { Route as ConsentRoute } from "@/routes/oauth.consent";
 import { Route as MobileCallbackRoute } from "@/routes/oauth.mobile.callback";
-import { englishTexts, fakeServer, newQueryClient } from "./test-utils";
+import { Providers, newQueryClient } from "@/test/render";
+import { serve } from "@/test/server";
+import { englishTexts } from "./test-utils";
 
 beforeAll(englishTexts);
 afterEach(() => {
@@ -32,11 +32,9 @@ function mount(path: string) {
   const history = createMemoryHistory({ initialEntries: [path] });
   const router = createRouter({ routeTree: root.addChildren([LoginRoute, ConsentRoute, MobileCallbackRoute, index, elsewhere]), history });
   render(
-    <StrictMode>
-      <QueryClientProvider client={newQueryClient()}>
-        <RouterProvider router={router} />
-      </QueryClientProvider>
-    </StrictMode>,
+    <Providers client={newQueryClient()}>
+      <RouterProvider router={router} />
+    </Providers>,
   );
   return { router, history };
 }
@@ -57,7 +55,7 @@ describe("/login", () => {
     ["a full address", "/login?redirect=https%3A%2F%2Fevil.test%2F", "/"],
     ["a number", "/login?redirect=12345", "/"],
   ])("in a browser, signing in with %s (%s) lands on %s", async (_name, path, landing) => {
-    fakeServer({ "POST /auth/login": active });
+    serve({ "POST /auth/login": active });
     const { router } = mount(path);
     await signInByPassword();
     await screen.findByText("elsewhere");
@@ -65,7 +63,7 @@ describe("/login", () => {
   });
 
   it("in the desktop program shows the server form and goes to a checked redirect", async () => {
-    fakeServer();
+    serve();
     const bridge: BrowserSignIn = { storedServer: vi.fn(async () => "support.northwind.test"), signIn: vi.fn(async () => {}), signOut: vi.fn() };
     Object.defineProperty(platform, "browserSignIn", { value: bridge, configurable: true, writable: true });
     const { router } = mount("/login?redirect=%2F%2Fevil.test");
@@ -89,7 +87,7 @@ describe("/oauth/consent", () => {
       state: '{"a": 1}',
       device_label: "007",
     };
-    const server = fakeServer({
+    const server = serve({
       "GET /auth/session": active,
       "POST /oauth/authorize": { body: { redirect_to: "http://127.0.0.1:53121/callback?code=c" } },
     });
@@ -105,7 +103,7 @@ describe("/oauth/consent", () => {
 
 describe("/oauth/mobile/callback", () => {
   it("takes the code and state out of the address and the history at once, and asks nothing", async () => {
-    const server = fakeServer();
+    const server = serve();
     const { router, history } = mount("/oauth/mobile/callback?code=c0de&state=s1");
     expect(await screen.findByRole("heading", { name: "Open the Brindlecast app" })).toBeInTheDocument();
     await waitFor(() => expect(router.state.location.href).toBe("/oauth/mobile/callback"));

@@ -1,8 +1,10 @@
 import { act, screen, waitFor, within } from "@testing-library/react";
 import { onTestFinished } from "vitest";
 import userEvent from "@testing-library/user-event";
+import { renderPage } from "@/test/render";
+import { serve, type Script, type Server } from "@/test/server";
 import { SignInFlow } from "./sign-in-flow";
-import { englishTexts, fakeServer, problem, renderPage, type FakeServer } from "./test-utils";
+import { englishTexts, problem } from "./test-utils";
 
 const user = (email: string) => ({ id: "u1", name: "Ann", email, role: "agent" });
 const record = (stage: string, csrf = `csrf-${stage}`) => ({ body: { csrf_token: csrf, stage, user: user("ann@northwind.test") } });
@@ -15,9 +17,9 @@ afterEach(() => {
   document.title = "";
 });
 
-function renderFlow(server: FakeServer) {
+function renderFlow(server: Server) {
   const onSignedIn = vi.fn();
-  const page = renderPage(<SignInFlow onSignedIn={onSignedIn} />);
+  const page = renderPage(<SignInFlow onSignedIn={onSignedIn} />, { path: "/login" });
   return { ...page, onSignedIn, server };
 }
 
@@ -32,7 +34,7 @@ async function signInWith(email: string, password: string) {
 
 describe("sign-in form", () => {
   it("an active answer signs in, keeps the token for later requests and caches the record", async () => {
-    const server = fakeServer({ "POST /auth/login": record("active", "tok-1"), "POST /auth/totp/setup": { body: {} } });
+    const server = serve({ "POST /auth/login": record("active", "tok-1"), "POST /auth/totp/setup": { body: {} } });
     const { onSignedIn, queryClient } = renderFlow(server);
     await signInWith("  ann@northwind.test ", " secret ");
     await waitFor(() => expect(onSignedIn).toHaveBeenCalledTimes(1));
@@ -48,7 +50,7 @@ describe("sign-in form", () => {
     ["no password", "ann@northwind.test", "", ["Enter your password."]],
     ["nothing", "", "", ["Enter your email address.", "Enter your password."]],
   ])("%s sends nothing and names what is missing", async (_name, email, password, messages) => {
-    const server = fakeServer({ "POST /auth/login": record("active") });
+    const server = serve({ "POST /auth/login": record("active") });
     renderFlow(server);
     await signInWith(email, password);
     const shown = screen.getAllByRole("alert").map((alert) => alert.textContent);
@@ -61,7 +63,7 @@ describe("sign-in form", () => {
     ["without Retry-After", problem(401, "invalid_credentials"), "Incorrect email or password.", null],
     ["no answer", new TypeError("Failed to fetch"), "The server is not responding. Check your connection and try again.", null],
   ])("a failure %s shows its text in place and keeps the typed values", async (_name, reply, title, retry) => {
-    const server = fakeServer({ "POST /auth/login": reply });
+    const server = serve({ "POST /auth/login": reply });
     const { onSignedIn } = renderFlow(server);
     await signInWith("ann@northwind.test", "wrong");
     const alert = await screen.findByRole("alert");
@@ -75,7 +77,7 @@ describe("sign-in form", () => {
 
   it("shows the signed-out notice once, and not over an error", async () => {
     sessionStorage.setItem("corvane.signed-out", "1");
-    const server = fakeServer({ "POST /auth/login": problem(401, "invalid_credentials") });
+    const server = serve({ "POST /auth/login": problem(401, "invalid_credentials") });
     renderFlow(server);
     expect(await screen.findByRole("status")).toHaveTextContent("You have signed out of Brindlecast.");
     expect(sessionStorage.getItem("corvane.signed-out")).toBeNull();
@@ -87,7 +89,7 @@ describe("sign-in form", () => {
   it("names the site's company, titles the window after it and gives the title back", async () => {
     document.title = "Brindlecast";
     const company = { id: "c1", name: "Northwind", site_login_url: "https://login.corvane.test/" };
-    const { unmount } = renderFlow(fakeServer({ "GET /auth/company": { body: company } }));
+    const { unmount } = renderFlow(serve({ "GET /auth/company": { body: company } }));
     expect(await screen.findByText("Northwind")).toBeInTheDocument();
     expect(screen.getByRole("link", { name: "Another company" })).toHaveAttribute("href", "https://login.corvane.test/");
     expect(screen.getByText("No account yet? Ask your company's administrator to invite you.")).toBeInTheDocument();
@@ -98,13 +100,13 @@ describe("sign-in form", () => {
   });
 
   it("without a site company offers registration", async () => {
-    renderFlow(fakeServer({ "GET /auth/company": problem(404, "not_found") }));
+    renderFlow(serve({ "GET /auth/company": problem(404, "not_found") }));
     expect(await screen.findByRole("link", { name: "Register your company" })).toHaveAttribute("href", "/signup");
     expect(screen.getByRole("link", { name: "Forgot password?" })).toHaveAttribute("href", "/reset-password");
   });
 
   it("the password switch shows the typed text and reports its state", async () => {
-    renderFlow(fakeServer());
+    renderFlow(serve());
     const u = userEvent.setup();
     const password = await screen.findByLabelText("Password");
     expect(password).toHaveAttribute("type", "password");
@@ -115,8 +117,8 @@ describe("sign-in form", () => {
 });
 
 describe("code step", () => {
-  async function toChallenge(script: Parameters<typeof fakeServer>[0] = {}) {
-    const server = fakeServer({ "POST /auth/login": record("totp_required", "half"), ...script });
+  async function toChallenge(script: Script = {}) {
+    const server = serve({ "POST /auth/login": record("totp_required", "half"), ...script });
     const flow = renderFlow(server);
     const u = await signInWith("ann@northwind.test", "pw");
     await screen.findByRole("heading", { name: "Verify sign-in" });
@@ -182,8 +184,8 @@ describe("mandatory set-up", () => {
   const setUp = { body: { uri: "otpauth://totp/Brindlecast:ann?secret=JBSWY3DPEHPK3PXP&issuer=Brindlecast", secret: "JBSWY3DPEHPK3PXP" } };
   const codes = ["aaaa-1111", "bbbb-2222", "cccc-3333", "dddd-4444"];
 
-  async function toSetUp(script: Parameters<typeof fakeServer>[0]) {
-    const server = fakeServer({ "POST /auth/login": record("totp_setup_required", "setup"), ...script });
+  async function toSetUp(script: Script) {
+    const server = serve({ "POST /auth/login": record("totp_setup_required", "setup"), ...script });
     const flow = renderFlow(server);
     const u = await signInWith("ann@northwind.test", "pw");
     await screen.findByRole("heading", { name: "Two-factor sign-in" });
@@ -250,7 +252,7 @@ describe("recovery codes", () => {
   async function showCodes() {
     const { RecoveryCodes } = await import("./recovery-codes");
     const onContinue = vi.fn();
-    renderPage(<RecoveryCodes codes={codes} onContinue={onContinue} />);
+    renderPage(<RecoveryCodes codes={codes} onContinue={onContinue} />, { path: "/login" });
     await screen.findByRole("heading", { name: "Recovery codes" });
     return { onContinue, u: userEvent.setup() };
   }

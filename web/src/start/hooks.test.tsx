@@ -1,17 +1,19 @@
-import { QueryClientProvider, useMutation, useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
+import { useMutation, useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
 import { createMemoryHistory, createRootRoute, createRouter } from "@tanstack/react-router";
 import { useTranslation } from "react-i18next";
 import { act, render, renderHook, waitFor } from "@testing-library/react";
-import { StrictMode, type ReactNode } from "react";
+import type { ReactNode } from "react";
 import { platform, setCsrfToken } from "@/api";
 import { toast } from "@/app-shell/toast";
 import { desktopPlatform, ShellError } from "@/desktop";
-import { i18n, initTexts } from "@/i18n";
+import { i18n } from "@/i18n";
 import { ApiError, getTickets, getTicketsCounts, postLegalChecks } from "@/public";
+import { setUpAppTests } from "@/test/app";
+import { Providers } from "@/test/render";
+import { serve, type Server } from "@/test/server";
 import { installShellStub, type ShellStub } from "@/test/shell-stub";
-import { serve, type Server } from "./test-server";
 import { handoffKey } from "./handoff";
-import { createQueryClient, retryDelay, shouldRetry } from "./query-client";
+import { retryDelay, shouldRetry } from "./query-client";
 import { addRecentSearch, readRecentSearches } from "./recent-searches";
 import { UpdateReporter } from "./root";
 import { startApplication } from "./start";
@@ -25,35 +27,16 @@ const unauthorized = { status: 401, body: { code: "unauthenticated", detail: "Si
 
 let client: QueryClient;
 
-function wrapper({ children }: { children: ReactNode }) {
-  return (
-    <StrictMode>
-      <QueryClientProvider client={client}>{children}</QueryClientProvider>
-    </StrictMode>
-  );
-}
+const wrapper = ({ children }: { children: ReactNode }) => <Providers client={client}>{children}</Providers>;
 
 /** Lets pending requests and timers of a few milliseconds run; bounded. */
 const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 30)));
 
 const visibleToasts = () => toast.snapshot().map((entry) => [entry.kind, entry.id]);
 
-beforeAll(() => initTexts("en"));
+setUpAppTests((fresh) => (client = fresh));
 
-beforeEach(() => {
-  client = createQueryClient();
-  toast.dismiss();
-  vi.stubGlobal("scrollTo", () => {});
-});
-
-afterEach(() => {
-  client.clear();
-  vi.unstubAllGlobals();
-  vi.restoreAllMocks();
-  setCsrfToken(null);
-  localStorage.clear();
-  sessionStorage.clear();
-});
+afterEach(() => vi.restoreAllMocks());
 
 describe("query client", () => {
   it("installs the defaults for every query", () => {
@@ -68,7 +51,7 @@ describe("query client", () => {
   it("a 401 of another query fetches the session again once; the session's own 401 does not loop", async () => {
     // The first answer is a session; by the time the list fails, the session has ended.
     let asked = 0;
-    const server = serve({ "GET /auth/session": () => (asked++ === 0 ? activeSession : unauthorized), "GET /tickets": unauthorized });
+    const server = serve({ "GET /auth/session": () => (asked++ === 0 ? activeSession : unauthorized), "GET /tickets": unauthorized }, { timerTurn: true });
     const { result } = renderHook(
       () => ({
         session: useSession(),
@@ -87,7 +70,7 @@ describe("query client", () => {
   });
 
   it("a session that answers 401 at once is asked exactly once", async () => {
-    const server = serve({ "GET /auth/session": unauthorized });
+    const server = serve({ "GET /auth/session": unauthorized }, { timerTurn: true });
     const { result } = renderHook(() => useSession(), { wrapper });
     await waitFor(() => expect(result.current.signedOut).toBe(true));
     await settle();
@@ -95,7 +78,7 @@ describe("query client", () => {
   });
 
   it("a failed mutation's 401 fetches the session again, even when the screen shows the failure itself", async () => {
-    const server = serve({ "GET /auth/session": activeSession, "POST /legal-checks": unauthorized });
+    const server = serve({ "GET /auth/session": activeSession, "POST /legal-checks": unauthorized }, { timerTurn: true });
     const { result } = renderHook(
       () => ({
         session: useSession(),
@@ -113,11 +96,11 @@ describe("query client", () => {
   });
 
   it("keeps the CSRF token of the session record for the next requests", async () => {
-    const server = serve({ "GET /auth/session": activeSession, "GET /tickets/counts": { status: 200, body: {} } });
+    const server = serve({ "GET /auth/session": activeSession, "GET /tickets/counts": { status: 200, body: {} } }, { timerTurn: true });
     const { result } = renderHook(() => useSession(), { wrapper });
     await waitFor(() => expect(result.current.active).toBe(true));
     await getTicketsCounts.fetch(undefined);
-    expect(server.headers.at(-1)!.get("x-csrf-token")).toBe("csrf-1");
+    expect(server.requests.at(-1)!.headers.get("x-csrf-token")).toBe("csrf-1");
   });
 
   it.each([
@@ -126,7 +109,7 @@ describe("query client", () => {
     { name: "a failed mutation (no retry is promised)", toastHandled: false, mutation: true, shown: [["error", "request:server-error"]] },
     { name: "a failed mutation that shows its failure itself", toastHandled: true, mutation: true, shown: [] },
   ])("a busy server's answer to $name", async ({ toastHandled, mutation, shown }) => {
-    serve({ "GET /tickets/counts": { status: 503, body: { code: "unavailable" }, headers: { "Retry-After": "3" } } });
+    serve({ "GET /tickets/counts": { status: 503, body: { code: "unavailable" }, headers: { "Retry-After": "3" } } }, { timerTurn: true });
     const { result } = renderHook(
       () =>
         mutation
@@ -143,7 +126,7 @@ describe("query client", () => {
   });
 
   it("a repeated failure replaces its toast", async () => {
-    serve({ "GET /tickets/counts": { status: 403, body: { code: "forbidden" } } });
+    serve({ "GET /tickets/counts": { status: 403, body: { code: "forbidden" } } }, { timerTurn: true });
     await expect(client.fetchQuery({ ...getTicketsCounts.queryOptions(undefined), retry: false })).rejects.toThrow();
     await expect(client.fetchQuery({ ...getTicketsCounts.queryOptions({ view: "mine" }), retry: false })).rejects.toThrow();
     expect(visibleToasts()).toEqual([["error", "request:forbidden"]]);
@@ -157,7 +140,7 @@ describe("query client", () => {
     { name: "a failed query", mutation: false, toastHandled: false, marked: true, shown: [["error", "request:ticket-in-trash"]] },
     { name: "a failed query that shows its failure itself", mutation: false, toastHandled: true, marked: true, shown: [] },
   ])("a ticket in the trash, for $name, marks every ticket list stale and only those", async ({ mutation, toastHandled, marked, shown }) => {
-    serve();
+    serve({}, { timerTurn: true });
     client.setQueryData(["/tickets", { view: "all" }, "pages"], { pages: [] });
     client.setQueryData(["/tickets"], []);
     client.setQueryData(["/tickets/counts"], {});
@@ -184,7 +167,7 @@ describe("query client", () => {
   });
 
   it("a network failure of the browser's fetch is toasted; a failure inside the shell is not", async () => {
-    serve();
+    serve({}, { timerTurn: true });
     await expect(client.fetchQuery({ queryKey: ["/a"], queryFn: () => Promise.reject(new ShellError("network")), retry: false })).rejects.toThrow();
     expect(visibleToasts()).toEqual([]);
     await expect(client.fetchQuery({ queryKey: ["/b"], queryFn: () => Promise.reject(new TypeError("Failed to fetch")), retry: false })).rejects.toThrow();
@@ -224,12 +207,12 @@ describe("useSignOut", () => {
     await act(async () => release());
     await waitFor(() => expect(client.getQueryCache().getAll()).toHaveLength(0));
     await getTicketsCounts.fetch(undefined).catch(() => {});
-    expect(server.headers.at(-1)!.get("x-csrf-token")).toBeNull();
+    expect(server.requests.at(-1)!.headers.get("x-csrf-token")).toBeNull();
     return result;
   }
 
   it("in a browser: finishes after the server refused the sign-out", async () => {
-    const server = serve({ "POST /auth/logout": { status: 500, body: { code: "internal" } } });
+    const server = serve({ "POST /auth/logout": { status: 500, body: { code: "internal" } } }, { timerTurn: true });
     leaveTraces();
     const result = await signOutAndCheck(server);
     expect(server.count("POST /auth/logout")).toBe(1);
@@ -241,7 +224,7 @@ describe("useSignOut", () => {
       "POST /auth/logout": () => {
         throw new TypeError("Failed to fetch");
       },
-    });
+    }, { timerTurn: true });
     leaveTraces();
     await signOutAndCheck(server);
   });
@@ -260,7 +243,7 @@ describe("useSignOut", () => {
     });
 
     it("finishes after the shell's sign-out failed, without asking the server itself", async () => {
-      const server = serve({ "POST /auth/logout": { status: 204 } });
+      const server = serve({ "POST /auth/logout": { status: 204 } }, { timerTurn: true });
       stub = installShellStub({ failures: { sign_out: { code: "key_store" } } });
       leaveTraces();
       const result = await signOutAndCheck(server);
@@ -271,7 +254,7 @@ describe("useSignOut", () => {
     });
 
     it("finishes after a successful sign-out", async () => {
-      const server = serve();
+      const server = serve({}, { timerTurn: true });
       stub = installShellStub({ results: { sign_out: null } });
       leaveTraces();
       const result = await signOutAndCheck(server);
