@@ -1,7 +1,7 @@
 import i18next, { type TFunction } from "i18next";
 import { initTexts } from "@/i18n";
 import { flattenGroups, groupTree, groupWithDescendants, type TicketGroup } from "./groups";
-import { groupsForView, listMode, stateOfView, viewFilters, viewName, viewTree, type SavedView } from "./views";
+import { groupsForView, listMode, openedView, stateOfView, viewFilters, viewName, viewTree, type SavedView } from "./views";
 
 let t: TFunction;
 beforeAll(async () => {
@@ -97,6 +97,17 @@ describe("views", () => {
     ["if_different", ["g1"], ["g2"], "g9", "g1"],
   ] as const)("group policy %s", (policy, own, previous, current, expected) => {
     expect(groupsForView(view({ group_policy: policy, group_ids: own }), view({ group_ids: previous }), current)).toBe(expected);
+  });
+
+  it.each([
+    ["keep holds the tickets without a group", "keep", ["g1"], { group: "none" }, { group: "none" }],
+    ["keep holds the chosen groups", "keep", ["g1"], { groups: "g8,g9" }, { groups: "g8,g9" }],
+    ["if_different with the same groups holds the tickets without a group", "if_different", ["g2"], { group: "none" }, { group: "none" }],
+    ["always replaces the tickets without a group", "always", ["g1"], { group: "none" }, { groups: "g1" }],
+    ["keep without a selection sets none", "keep", ["g1"], {}, {}],
+  ] as const)("opening a view: %s", (_, policy, own, selection, groups) => {
+    const opened = view({ id: "v2", group_policy: policy, group_ids: own, conditions: { view: "mine" } });
+    expect(openedView(opened, view({ group_ids: ["g2"] }), selection)).toEqual({ view: "mine", status: "any", filter: "v2", ...groups });
   });
 
   it.each([

@@ -147,3 +147,23 @@ export function groupsForView(view: SavedView, previous: SavedView | undefined, 
   if (view.group_policy === "always") return own;
   return previous && sameSet(previous.group_ids, view.group_ids) ? current : own;
 }
+
+/** The list state after opening a view; its search filters and open ticket are gone. */
+export interface OpenedView extends ViewState {
+  filter: string;
+  group?: "none";
+  groups?: string;
+}
+
+/**
+ * Opening a view: its own list state, its id as the filter, and the groups
+ * selection its group policy gives ("none" stays the tickets without a group).
+ */
+export function openedView(view: SavedView, previous: SavedView | undefined, selection: { group?: string; groups?: string }): OpenedView {
+  const current = selection.group === "none" ? "none" : selection.groups;
+  const next: OpenedView = { ...stateOfView(view), filter: view.id };
+  const groups = groupsForView(view, previous, current);
+  if (groups === "none") next.group = "none";
+  else if (groups) next.groups = groups;
+  return next;
+}

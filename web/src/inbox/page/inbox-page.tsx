@@ -9,7 +9,7 @@ import { onTicketDeleted } from "@/app-shell/ticket-deleted";
 import { toast } from "@/app-shell/toast";
 import { getMailAccounts, getSavedSearchesBySearch } from "@/public";
 import { Button } from "@/ui";
-import { groupsForView, listMode, stateOfView, useViews, viewFilters, viewName, type SavedView } from "../data/views";
+import { listMode, openedView, useViews, viewFilters, viewName, type SavedView } from "../data/views";
 import { TicketList, listParamsOf } from "../list/ticket-list";
 import { rowsOf, useTicketCounts, useTicketPages, type TicketCounts, type TicketSummary } from "../list/queries";
 import { searchFilterParams, withGroupsSelection, withSearchFilters, withoutTicket, type InboxState, type SearchFilters, type SortOrder, type StatusChoice } from "../state";
@@ -184,11 +184,7 @@ export function InboxPage({ state, role, onChange, navigationMore: NavigationMor
   }, []);
   const openView = useCallback(
     (view: SavedView) => {
-      const own = stateOfView(view);
-      const next: InboxState = { ...(own as InboxState), filter: view.id };
-      const groups = groupsForView(view, currentView, latest.current.state.groups);
-      if (groups) next.groups = groups;
-      latest.current.onChange(next);
+      latest.current.onChange(openedView(view, currentView, latest.current.state) as InboxState);
     },
     [currentView],
   );
