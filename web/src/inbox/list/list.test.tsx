@@ -22,11 +22,12 @@ afterEach(() => {
 const counts = { total: 1234, unsorted: 3, groups: [{ id: "g1", count: 5 }] };
 
 describe("ticket counts", () => {
-  function mount(params: ListParams) {
+  function mount(params: ListParams, users = 1) {
     const api = fakeApi({ "GET /tickets/counts": { body: counts } });
     const client = newQueryClient();
     const wrapper = ({ children }: { children: ReactNode }) => <QueryClientProvider client={client}>{children}</QueryClientProvider>;
-    const hook = renderHook(() => useTicketCounts(params), { wrapper });
+    // The inbox page and its list both read the counts of the same list.
+    const hook = renderHook(() => Array.from({ length: users }, () => useTicketCounts(params))[0], { wrapper });
     return { api, client, hook };
   }
 
@@ -51,9 +52,9 @@ describe("ticket counts", () => {
     expect(hook.result.current?.byGroup.get("g1")).toBe(5);
   });
 
-  it("asks again 1 s after the last ticket-list success, matched by the key's first element", async () => {
+  it.each([1, 2])("asks again 1 s after the last ticket-list success, matched by the key's first element (%s readers)", async (users) => {
     vi.useFakeTimers();
-    const { api, client } = mount({ view: "all", stage: "active" });
+    const { api, client } = mount({ view: "all", stage: "active" }, users);
     await vi.advanceTimersByTimeAsync(0);
     expect(api.sent("GET /tickets/counts")).toHaveLength(1);
     const succeed = (key: unknown[]) => client.fetchQuery({ queryKey: key, queryFn: async () => ({ items: [] }), staleTime: 0 });

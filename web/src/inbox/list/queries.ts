@@ -1,7 +1,7 @@
 // The list's server state: the paged ticket list and its counts.
 
 import { keepPreviousData, useInfiniteQuery, useQuery, useQueryClient, type InfiniteData, type QueryKey } from "@tanstack/react-query";
-import { useEffect, useMemo } from "react";
+import { useEffect, useMemo, useRef } from "react";
 import { getTickets, getTicketsCounts } from "@/public";
 import { hasTextSearch } from "../state";
 import type { ListParams } from "./params";
@@ -91,8 +91,9 @@ export const countsDelay = 1_000;
 export function useTicketCounts(params: ListParams): TicketCounts | undefined {
   const client = useQueryClient();
   const asked = countParams(params);
+  const countsKey = getTicketsCounts.queryKey(asked ?? {});
   const query = useQuery({
-    queryKey: getTicketsCounts.queryKey(asked ?? {}),
+    queryKey: countsKey,
     queryFn: ({ signal }) => getTicketsCounts.fetch<CountsAnswer>(asked ?? {}, { signal }),
     enabled: asked !== null,
     staleTime: 30_000,
@@ -100,6 +101,10 @@ export function useTicketCounts(params: ListParams): TicketCounts | undefined {
   });
   const { refetch } = query;
   const enabled = asked !== null;
+  const shownKey = useRef(countsKey);
+  useEffect(() => {
+    shownKey.current = countsKey;
+  });
 
   useEffect(() => {
     if (!enabled) return;
@@ -108,9 +113,13 @@ export function useTicketCounts(params: ListParams): TicketCounts | undefined {
       if (event.type !== "updated" || event.action.type !== "success" || event.action.manual) return;
       if (event.query.queryKey[0] !== "/tickets") return;
       if (timer !== undefined) clearTimeout(timer);
+      const due = Date.now() + countsDelay;
       timer = setTimeout(() => {
         timer = undefined;
-        void refetch();
+        // The page and its list read the same counts: when another reader's wait for the same
+        // success has already asked, this one joins that request or leaves the fresh answer be.
+        if ((client.getQueryState(shownKey.current)?.dataUpdatedAt ?? 0) >= due) return;
+        void refetch({ cancelRefetch: false });
       }, countsDelay);
     });
     return () => {
