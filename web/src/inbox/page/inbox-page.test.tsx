@@ -206,11 +206,18 @@ describe("inbox page", () => {
     expect(screen.getByRole("button", { name: "Mine" })).not.toHaveAttribute("aria-current");
   });
 
-  it("shows the getting-started screen to mailbox editors of a company without mailboxes", async () => {
-    setWide(true);
+  it.each([true, false])("shows the getting-started screen beside the navigation to mailbox editors of a company without mailboxes (wide %s)", async (wide) => {
+    setWide(wide);
     server([]);
     showPage("/?view=all");
     expect(await screen.findByRole("heading", { name: "Welcome to Brindlecast" })).toBeInTheDocument();
+    // Only the main area gives way: the ticket lists stay, the list and the reader go.
+    expect(await screen.findByRole("button", { name: "Mine" })).toBeInTheDocument();
+    expect(screen.getByRole("navigation", { name: "Ticket lists" })).toBeInTheDocument();
+    expect(screen.queryByRole("separator", { name: "Resize the ticket list height" })).not.toBeInTheDocument();
+    expect(document.querySelector("[data-actions-bar]")).toBeNull();
+    expect(document.querySelector("[data-reader]")).toBeNull();
+    expect(screen.queryByText("Alpha")).not.toBeInTheDocument();
     expect(screen.getByRole("link", { name: "Connect mailbox" })).toHaveAttribute("href", "/settings/mailboxes/new");
     expect(screen.getByRole("link", { name: "Invite" })).toHaveAttribute("href", "/settings/people");
     expect(screen.getByRole("link", { name: "Set up signature" })).toHaveAttribute("href", "/settings/signatures");

@@ -218,8 +218,6 @@ export function InboxPage({ state, role, onChange, navigationMore: NavigationMor
   const listShown = Math.min(listStored, listLimit);
   const [bar, setBar] = useState<HTMLElement | null>(null);
 
-  if (noMailboxes) return <GettingStarted />;
-
   const navigation = (
     <NavigationPane tree={views.tree} selected={state.saved ? undefined : currentView?.id} onOpen={openView} more={NavigationMore && <NavigationMore counts={counts} group={state.group} groups={state.groups} onGroups={onGroups} />}
       narrow={!wide}
@@ -270,26 +268,40 @@ export function InboxPage({ state, role, onChange, navigationMore: NavigationMor
             onChange={setNav}
           />
           <div className="flex min-w-0 flex-1 flex-col">
-            <div ref={setBar} data-actions-bar className="flex min-h-10 items-center gap-2 border-b px-3 py-1.5" />
-            {list}
-            <PaneDivider
-              orientation="horizontal"
-              value={listShown}
-              initial={listRowsHeight.initial}
-              min={listRowsHeight.min}
-              max={listLimit}
-              label={t("inbox.resizeListHeight")}
-              hint={t("inbox.resizeHeightHint")}
-              onChange={setList}
-            />
-            {reader}
+            {noMailboxes ? (
+              <div className="min-h-0 flex-1 overflow-y-auto">
+                <GettingStarted />
+              </div>
+            ) : (
+              <>
+                <div ref={setBar} data-actions-bar className="flex min-h-10 items-center gap-2 border-b px-3 py-1.5" />
+                {list}
+                <PaneDivider
+                  orientation="horizontal"
+                  value={listShown}
+                  initial={listRowsHeight.initial}
+                  min={listRowsHeight.min}
+                  max={listLimit}
+                  label={t("inbox.resizeListHeight")}
+                  hint={t("inbox.resizeHeightHint")}
+                  onChange={setList}
+                />
+                {reader}
+              </>
+            )}
           </div>
         </div>
       ) : (
         <div data-layout="narrow" className="flex min-h-0 flex-1 flex-col">
           <div className="max-h-[45dvh] shrink-0 overflow-y-auto border-b">{navigation}</div>
-          <div ref={setBar} data-actions-bar className="flex items-center gap-2 border-b px-3 py-1.5 empty:hidden" />
-          {state.ticket ? reader : list}
+          {noMailboxes ? (
+            <GettingStarted />
+          ) : (
+            <>
+              <div ref={setBar} data-actions-bar className="flex items-center gap-2 border-b px-3 py-1.5 empty:hidden" />
+              {state.ticket ? reader : list}
+            </>
+          )}
         </div>
       )}
     </ActionsBarSlot.Provider>
