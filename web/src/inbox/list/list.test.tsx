@@ -229,6 +229,22 @@ describe("ticket list", () => {
     expect(onSelect).toHaveBeenCalledWith(rows[0]!.id);
   });
 
+  it.each([
+    ["the view's own order", { order: "subject" }, {}, 0],
+    ["an order of the search over the view's", { order: "subject" }, { order: "updated" }, 2],
+    ["no order at all", {}, {}, 2],
+  ])("puts month headings by the order the list is sorted by: %s", async (_, conditions, search, headings) => {
+    const api = listApi({
+      "all:": { items: [summary({ subject: "March", updated_at: "2024-03-20T10:00:00Z" }), summary({ subject: "February", updated_at: "2024-02-02T10:00:00Z" })], next_cursor: null },
+    });
+    renderAt((raw) => <TicketList state={validateInboxSearch(raw)} conditions={conditions} onStatus={vi.fn()} onOrder={vi.fn()} onSelect={vi.fn()} />, {
+      path: `/?${new URLSearchParams({ view: "all", ...search }).toString()}`,
+    });
+    expect(await screen.findByText("February")).toBeInTheDocument();
+    expect(api.sent("GET /tickets")[0]!.query.get("order")).toBe((search as { order?: string }).order ?? (conditions as { order?: string }).order ?? null);
+    expect(document.querySelectorAll("[data-month]")).toHaveLength(headings);
+  });
+
   it("shows the trash line with the purge days and the deleting colleague", async () => {
     const purgeAt = new Date(Date.now() + 1.2 * 86_400_000).toISOString();
     listApi({

@@ -284,7 +284,8 @@ export function TicketList({ state, conditions, listName, onStatus, onOrder, onS
     body = (
       <>
         <Columns />
-        <Rows rows={drawnRows} order={state.order} openId={state.ticket} onPress={onPress} />
+        {/* The order the server sorts by: a saved view may bring its own. */}
+        <Rows rows={drawnRows} order={typeof params.order === "string" ? (params.order as SortOrder) : undefined} openId={state.ticket} onPress={onPress} />
       </>
     );
   }
