@@ -205,8 +205,9 @@ export function createFakeServer(options: FakeServerOptions = {}): FakeServer {
       return new Response(stored.status === 204 ? null : stored.body, { status: stored.status, headers });
     }
     await next();
-    // Only answers that did something are kept; a failed attempt may be retried with the same key.
-    if (c.res.status < 500 && c.res.status !== 409 && c.res.status !== 429) {
+    // Only answers that did something are kept: a refused attempt (a stale If-Match, a bad body) did
+    // nothing, so the same key may carry it again once its precondition or body is put right.
+    if (c.res.status >= 200 && c.res.status < 300) {
       const copy = c.res.clone();
       state.storeAnswer(scope, {
         fingerprint,

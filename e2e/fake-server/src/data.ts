@@ -58,7 +58,8 @@ export interface SavedView {
   id: string;
   parent_id: string | null;
   position: number;
-  name: string;
+  /** null for a built-in list, which the page names by its built-in kind. */
+  name: string | null;
   builtin: string | null;
   icon: string | null;
   conditions: Record<string, unknown>;
@@ -106,6 +107,7 @@ export interface Ticket {
   read_by: string[];
   assignee_id: string | null;
   group_id: string | null;
+  team_id?: string | null;
   mail_account_id: string;
   created_at: string;
   updated_at: string;
@@ -144,12 +146,21 @@ export interface Change {
   ticket_id?: string;
 }
 
+/** A person's saved reply draft of a ticket; `fields` are the members the composer sent. */
 export interface Draft {
+  id: string;
   ticket_id: string;
-  user_id: string;
-  body: unknown;
+  author_id: string;
+  fields: Record<string, unknown>;
   version: number;
   updated_at: string;
+}
+
+/** A customer's company, as the contacts screen groups addresses (not the company using the service). */
+export interface CustomerCompany {
+  id: string;
+  name: string;
+  version: number;
 }
 
 export interface Data {
@@ -164,6 +175,7 @@ export interface Data {
   messages: Message[];
   notifications: Notification[];
   drafts: Draft[];
+  customerCompanies: CustomerCompany[];
   /** Who has which ticket open: ticket id -> user id -> last heartbeat (ms). */
   viewing: Map<string, Map<string, number>>;
   /** Records of later screens, keyed by collection name: see `collection` in the store. */

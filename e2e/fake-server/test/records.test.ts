@@ -83,6 +83,22 @@ describe("Idempotency-Key", () => {
     expect(t.priority).toBe("high");
   });
 
+  it("keeps no refused attempt: the same key carries the change again once its version is current", async () => {
+    const fake = inProcess();
+    const c = await fake.signedIn(SEED_USERS.agent);
+    const t = firstOpenTicket(fake);
+    const v = t.version;
+    const send = (version: number) =>
+      c.patch(`/api/v1/tickets/${t.id}`, { priority: "urgent" }, { headers: { "idempotency-key": "k-2", "if-match": `"${version}"` } });
+    expect((await send(v - 1)).status).toBe(412);
+    const retried = await send(v);
+    expect(retried.status).toBe(200);
+    expect(retried.headers.get("idempotent-replayed")).toBeNull();
+    expect([t.priority, t.version]).toEqual(["urgent", v + 1]);
+    expect((await send(v)).headers.get("idempotent-replayed")).toBe("true");
+    expect(t.version).toBe(v + 1);
+  });
+
   it("keeps keys apart per person", async () => {
     const fake = inProcess();
     const a = await fake.signedIn(SEED_USERS.agent);

@@ -122,11 +122,17 @@ export function registerAuth(app: App, state: ServerState): void {
     const current = p.kind === "cookie" ? p.session.id : p.family.id;
     const web = [...state.sessions.values()]
       .filter((s) => s.userId === p.user.id)
-      .map((s) => ({ id: s.id, kind: "browser", label: s.userAgent, created_at: s.createdAt, last_seen_at: s.lastSeen, current: s.id === current }));
+      .map((s) => ({ id: s.id, client: "web", created_at: s.createdAt, current: s.id === current }));
     const devices = [...state.families.values()]
       .filter((f) => f.userId === p.user.id && !f.revoked)
-      .map((f) => ({ id: f.id, kind: f.clientId === "corvane-mobile" ? "mobile" : "desktop", label: f.deviceLabel, created_at: f.createdAt, last_seen_at: f.createdAt, current: f.id === current }));
-    return json({ items: [...web, ...devices] });
+      .map((f) => ({
+        id: f.id,
+        client: f.clientId === "corvane-mobile" ? "mobile" : "desktop",
+        ...(f.deviceLabel ? { device_label: f.deviceLabel } : {}),
+        created_at: f.createdAt,
+        current: f.id === current,
+      }));
+    return json({ sessions: [...web, ...devices] });
   });
 
   app.delete("/api/v1/auth/sessions/:session", (c) => {

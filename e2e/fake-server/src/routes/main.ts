@@ -1,7 +1,7 @@
 // The main road: company, people, profiles, AI status, notifications, change feed, mail accounts,
 // views and groups, tickets with paging and counts, presence.
 import type { App, Ctx } from "../app.js";
-import type { Ticket, User } from "../data.js";
+import type { Draft, Ticket, User } from "../data.js";
 import {
   badRequest,
   checkIfMatch,
@@ -176,6 +176,7 @@ function ticketCard(state: ServerState, t: Ticket, viewer: User) {
     priority: t.priority,
     group_id: t.group_id,
     assignee_id: t.assignee_id,
+    team_id: t.team_id ?? null,
     tags: t.tags,
     version: t.version,
     imported: t.imported,
@@ -190,8 +191,35 @@ function ticketCard(state: ServerState, t: Ticket, viewer: User) {
     messages,
     permissions,
     outbox: [],
-    sla: { due_at: t.sla_due_at, paused: t.status === "pending" },
+    sla: slaOf(state, t),
   };
+}
+
+/** The ticket's SLA clocks: the first response is met once someone answered, the resolution runs until done. */
+function slaOf(state: ServerState, t: Ticket) {
+  if (t.sla_due_at === null) return null;
+  const overdue = Date.parse(t.sla_due_at) < state.clock();
+  const answered = state.data.messages.find((m) => m.ticket_id === t.id && m.direction === "out");
+  const resolution = DONE.has(t.status)
+    ? { state: "met", due_at: t.sla_due_at, breached_at: null }
+    : t.status === "pending"
+      ? { state: "paused", due_at: t.sla_due_at, breached_at: null }
+      : overdue
+        ? { state: "breached", due_at: t.sla_due_at, breached_at: t.sla_due_at }
+        : { state: "running", due_at: t.sla_due_at, breached_at: null };
+  return {
+    policy_name: "Standard",
+    first_response: answered
+      ? { state: "met", due_at: t.sla_due_at, met_at: answered.sent_at, breached_at: null }
+      : overdue
+        ? { state: "breached", due_at: t.sla_due_at, met_at: null, breached_at: t.sla_due_at }
+        : { state: "running", due_at: t.sla_due_at, met_at: null, breached_at: null },
+    resolution,
+  };
+}
+
+function draftRecord(x: Draft) {
+  return { ...x.fields, id: x.id, author_id: x.author_id, version: x.version, updated_at: x.updated_at };
 }
 
 function mayChange(user: User): boolean {
@@ -203,17 +231,26 @@ export function registerMain(app: App, state: ServerState): void {
 
   // --- company and people -----------------------------------------------------------------------
 
-  app.get("/api/v1/companies", (c) => json({ companies: [d().company] }));
+  // Customers' companies, which group the contacts' addresses (the company using the service is /auth/company).
+  app.get("/api/v1/companies", (c) => {
+    const needle = (new URL(c.req.url).searchParams.get("q") ?? "").trim().toLowerCase();
+    const p = page(c, d().customerCompanies.filter((x) => x.name.toLowerCase().includes(needle)));
+    if (p instanceof Response) return p;
+    return json(p);
+  });
   app.patch("/api/v1/companies/:company", async (c) => {
-    if (c.req.param("company") !== d().company.id) return notFound(c);
-    if (me(c).role !== "admin") return forbidden(c);
-    const stale = checkIfMatch(c, d().company.version);
+    const company = d().customerCompanies.find((x) => x.id === c.req.param("company"));
+    if (!company) return notFound(c);
+    if (!mayChange(me(c))) return forbidden(c);
+    const stale = checkIfMatch(c, company.version);
     if (stale) return stale;
     const body = await jsonBody(c);
-    if (typeof body?.name === "string" && body.name.trim() !== "") d().company.name = body.name.trim();
-    d().company.version++;
-    state.recordChange({ object_type: "company", object_id: d().company.id, op: "update" });
-    return json(d().company);
+    const name = typeof body?.name === "string" ? body.name.trim() : "";
+    if (name === "" || name.length > 200) return badRequest(c, "A company name of 1 to 200 characters is expected.");
+    company.name = name;
+    company.version++;
+    state.recordChange({ object_type: "company", object_id: company.id, op: "update" });
+    return written(company.version, company);
   });
 
   app.get("/api/v1/users", (c) => {
@@ -224,7 +261,11 @@ export function registerMain(app: App, state: ServerState): void {
     return json({ users });
   });
 
-  app.get("/api/v1/profiles", (c) => json({ profiles: d().profiles }));
+  app.get("/api/v1/profiles", (c) =>
+    json({
+      items: d().profiles.map((p) => ({ ...p, user_ids: d().users.filter((u) => u.profile_id === p.id).map((u) => u.id) })),
+    }),
+  );
   app.get("/api/v1/profiles/mine", (c) => {
     const profile = d().profiles.find((p) => p.id === me(c).profile_id);
     return json(profile ?? { id: null, name: null, rights: null, version: 0 });
@@ -393,6 +434,17 @@ export function registerMain(app: App, state: ServerState): void {
       if (body.group_id !== null && !d().groups.some((g) => g.id === body.group_id)) return badRequest(c, "Unknown group.");
       t.group_id = (body.group_id as string | null) ?? null;
     }
+    if ("team_id" in body) {
+      if (body.team_id !== null && !d().teams.some((x) => x.id === body.team_id)) return badRequest(c, "Unknown team.");
+      t.team_id = (body.team_id as string | null) ?? null;
+    }
+    if ("tags" in body) {
+      const tags = body.tags;
+      if (!Array.isArray(tags) || tags.length > 20 || !tags.every((x) => typeof x === "string" && x.trim() !== "" && x.length <= 50)) {
+        return badRequest(c, "Tags are a list of at most 20 texts of at most 50 characters.");
+      }
+      t.tags = [...new Set(tags.map((x: string) => x.trim()))];
+    }
     if (typeof body.subject === "string") t.subject = body.subject;
     state.touchTicket(t, me(c).id);
     return written(t.version, ticketCard(state, t, me(c)));
@@ -406,7 +458,10 @@ export function registerMain(app: App, state: ServerState): void {
     const stale = checkIfMatch(c, t.version);
     if (stale) return stale;
     t.trash = { deleted_by: me(c).id, purge_at: iso(state.clock() + 30 * 86400_000) };
-    state.touchTicket(t, me(c).id);
+    t.version++;
+    t.updated_at = state.now();
+    // Out of every list but the trash: colleagues' change feeds report it as deleted.
+    state.recordChange({ object_type: "ticket", object_id: t.id, op: "delete", ticket_id: t.id });
     return json({ version: t.version, purge_at: t.trash.purge_at });
   });
 
@@ -453,13 +508,13 @@ export function registerMain(app: App, state: ServerState): void {
   app.get("/api/v1/tickets/:ticket/drafts", (c) => {
     const id = c.req.param("ticket");
     if (!state.ticket(id)) return notFound(c);
-    return json({ drafts: d().drafts.filter((x) => x.ticket_id === id) });
+    return json({ items: d().drafts.filter((x) => x.ticket_id === id).map(draftRecord) });
   });
 
   app.put("/api/v1/tickets/:ticket/drafts/mine", async (c) => {
     const id = c.req.param("ticket");
     if (!state.ticket(id)) return notFound(c);
-    const existing = d().drafts.find((x) => x.ticket_id === id && x.user_id === me(c).id);
+    const existing = d().drafts.find((x) => x.ticket_id === id && x.author_id === me(c).id);
     const exists = checkIfNoneMatchStar(c, existing !== undefined);
     if (exists) return exists;
     if (existing) {
@@ -468,18 +523,19 @@ export function registerMain(app: App, state: ServerState): void {
     }
     const body = await jsonBody(c);
     if (!body) return badRequest(c, "A JSON object is expected.");
-    const draft = existing ?? { ticket_id: id, user_id: me(c).id, body: null, version: 0, updated_at: state.now() };
-    draft.body = body;
+    const draft = existing ?? { id: crypto.randomUUID(), ticket_id: id, author_id: me(c).id, fields: {}, version: 0, updated_at: state.now() };
+    const { id: _id, author_id: _a, version: _v, updated_at: _u, ...fields } = body;
+    draft.fields = fields;
     draft.version++;
     draft.updated_at = state.now();
     if (!existing) d().drafts.push(draft);
     state.recordChange({ object_type: "draft", object_id: `${id}:${me(c).id}`, op: existing ? "update" : "create", ticket_id: id });
-    return written(draft.version, draft);
+    return written(draft.version, draftRecord(draft));
   });
 
   app.delete("/api/v1/tickets/:ticket/drafts/mine", (c) => {
     const id = c.req.param("ticket");
-    const existing = d().drafts.find((x) => x.ticket_id === id && x.user_id === me(c).id);
+    const existing = d().drafts.find((x) => x.ticket_id === id && x.author_id === me(c).id);
     if (!existing) return notFound(c);
     const stale = checkIfMatch(c, existing.version);
     if (stale) return stale;
