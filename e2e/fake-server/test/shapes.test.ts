@@ -78,6 +78,21 @@ describe("answers as the screens read them", () => {
     expect(t.tags).toEqual(["return", "vip"]);
   });
 
+  it("renames a group and moves it, but never below itself", async () => {
+    const fake = inProcess();
+    const c = await fake.signedIn(SEED_USERS.admin);
+    const groups = fake.state.data.groups;
+    const top = groups.find((g) => g.parent_id === null && groups.some((x) => x.parent_id === g.id))!;
+    const child = groups.find((g) => g.parent_id === top.id)!;
+    const other = groups.find((g) => g.parent_id === null && g.id !== top.id)!;
+    const patch = (id: string, body: unknown) => c.patch(`/api/v1/ticket-groups/${id}`, body);
+    expect((await patch(top.id, { name: " Returns " })).body).toMatchObject({ id: top.id, name: "Returns" });
+    expect((await patch(top.id, { parent_id: child.id })).status).toBe(400);
+    expect((await patch(top.id, { parent_id: top.id })).status).toBe(400);
+    expect((await patch(child.id, { parent_id: other.id })).body.parent_id).toBe(other.id);
+    expect((await patch(child.id, { parent_id: null })).body.parent_id).toBeNull();
+  });
+
   it("searches the customers' companies and renames one under its version", async () => {
     const fake = inProcess();
     const c = await fake.signedIn(SEED_USERS.agent);

@@ -352,7 +352,20 @@ export function registerMain(app: App, state: ServerState): void {
     if (stale) return stale;
     const body = await jsonBody(c);
     if (body && "color" in body) g.color = typeof body.color === "string" ? body.color : null;
-    if (typeof body?.name === "string") g.name = body.name;
+    if (typeof body?.name === "string") {
+      const name = body.name.trim();
+      if (name === "" || [...name].length > 100) return badRequest(c, "A group name of 1 to 100 characters is expected.");
+      g.name = name;
+    }
+    if (body && "parent_id" in body) {
+      const parent = body.parent_id === null ? null : d().groups.find((x) => x.id === body.parent_id);
+      if (parent === undefined) return badRequest(c, "Unknown parent group.");
+      // A group cannot move below itself or one of its own subgroups.
+      for (let p: typeof parent | undefined = parent; p; p = d().groups.find((x) => x.id === p!.parent_id)) {
+        if (p.id === g.id) return badRequest(c, "A group cannot move into its own subgroup.");
+      }
+      g.parent_id = parent?.id ?? null;
+    }
     g.version++;
     state.recordChange({ object_type: "ticket_group", object_id: g.id, op: "update" });
     return json(g);
