@@ -1,6 +1,6 @@
 import type { Change, Data, Notification, Ticket, User } from "./data.js";
 import { seedData, type SeedOptions } from "./seed.js";
-import { iso, randomToken, sha256base64url } from "./util.js";
+import { formToken, iso, randomToken, sha256base64url } from "./util.js";
 
 /** A browser session, found by its cookie. */
 export interface WebSession {
@@ -176,7 +176,7 @@ export class ServerState {
   issueCode(entry: Omit<AuthorizationCode, "code" | "used" | "familyId" | "expiresAt">): AuthorizationCode {
     const code: AuthorizationCode = {
       ...entry,
-      code: randomToken(32),
+      code: formToken("ac"),
       used: false,
       familyId: null,
       expiresAt: this.clock() + 10 * 60_000,
@@ -197,8 +197,8 @@ export class ServerState {
       clientId,
       deviceLabel,
       csrf: randomToken(24),
-      access: "at_" + randomToken(32),
-      refresh: "rt_" + randomToken(32),
+      access: formToken("at"),
+      refresh: formToken("rt"),
       spent: [],
       pastAccess: [],
       revoked: false,
@@ -211,8 +211,8 @@ export class ServerState {
   rotate(f: TokenFamily): void {
     f.spent.push(f.refresh);
     if (f.access) f.pastAccess.push(f.access);
-    f.refresh = "rt_" + randomToken(32);
-    f.access = "at_" + randomToken(32);
+    f.refresh = formToken("rt");
+    f.access = formToken("at");
   }
 
   revokeFamily(f: TokenFamily): void {

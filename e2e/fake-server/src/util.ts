@@ -40,6 +40,14 @@ export function randomToken(bytes = 32): string {
   return base64url(randomBytes(bytes));
 }
 
+/**
+ * A token in the standard Base64 alphabet that always holds "+", "/" and "=", so that a client which
+ * sends it unescaped in a form (where "+" reads as a space) or a query is refused.
+ */
+export function formToken(prefix: string): string {
+  return `${prefix}+/${randomBytes(32).toString("base64")}`;
+}
+
 export function sha256base64url(text: string): string {
   return createHash("sha256").update(text, "ascii").digest("base64url");
 }

@@ -37,7 +37,9 @@ describe("authorize", () => {
     const to = new URL(a.body.redirect_to);
     expect(to.origin + to.pathname).toBe(REDIRECT);
     expect(to.searchParams.get("state")).toBe(STATE);
-    expect(to.searchParams.get("code")).toMatch(/^[A-Za-z0-9_-]{43}$/);
+    // The code holds "+", "/" and "=", escaped in the address: a client has to decode it as a form field.
+    expect(to.searchParams.get("code")).toMatch(/^ac\+\/[A-Za-z0-9+/]{43}=$/);
+    expect(a.body.redirect_to).toMatch(/[?&]code=ac%2B%2F[^&]*%3D(&|$)/);
     expect(fake.state.codes.get(to.searchParams.get("code")!)!.deviceLabel).toBe("build-host");
   });
 
@@ -130,6 +132,24 @@ describe("token endpoint", () => {
     expect((await exchange(fake, { grant_type: "refresh_token", refresh_token: t0.refresh_token })).status).toBe(400);
     expect((await program.get("/api/v1/auth/session")).status).toBe(401);
     expect((await exchange(fake, { grant_type: "refresh_token", refresh_token: r1.body.refresh_token })).status).toBe(400);
+  });
+
+  it("issues tokens with \"+\", \"/\" and \"=\", and refuses a refresh token sent unescaped in the form", async () => {
+    const fake = inProcess();
+    const t0 = await desktopSignIn(fake.fetcher, SEED_USERS.agent);
+    for (const token of [t0.access_token, t0.refresh_token]) expect(token).toMatch(/\+.*\/.*=$/);
+    const raw = (text: string) =>
+      new FakeClient(fake.fetcher).request("POST", "/api/v1/oauth/token", {
+        body: text,
+        headers: { "content-type": "application/x-www-form-urlencoded" },
+      });
+    // Unescaped, "+" reads as a space and the token is unknown; the attempt spends nothing.
+    expect((await raw(`grant_type=refresh_token&refresh_token=${t0.refresh_token}`)).status).toBe(400);
+    const escaped = await raw(`grant_type=refresh_token&refresh_token=${encodeURIComponent(t0.refresh_token)}`);
+    expect(escaped.status).toBe(200);
+    const program = new FakeClient(fake.fetcher);
+    program.bearer = escaped.body.access_token;
+    expect((await program.get("/api/v1/auth/session")).status).toBe(200);
   });
 
   it("answers 400 to an unknown refresh token and to a form that is not form-encoded", async () => {
