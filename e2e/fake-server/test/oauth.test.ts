@@ -152,6 +152,16 @@ describe("token endpoint", () => {
     expect((await program.get("/api/v1/auth/session")).status).toBe(200);
   });
 
+  it("refuses a token request that carries a bearer token, without spending the code", async () => {
+    const fake = inProcess();
+    const { code, verifier } = await authorize(fake);
+    const t0 = await desktopSignIn(fake.fetcher, SEED_USERS.agent2);
+    const leaking = new FakeClient(fake.fetcher);
+    leaking.bearer = t0.access_token;
+    expect((await leaking.request("POST", "/api/v1/oauth/token", { form: codeForm(code, verifier) })).status).toBe(400);
+    expect((await exchange(fake, codeForm(code, verifier))).status).toBe(200);
+  });
+
   it("answers 400 to an unknown refresh token and to a form that is not form-encoded", async () => {
     const fake = inProcess();
     expect((await exchange(fake, { grant_type: "refresh_token", refresh_token: "rt_unknown" })).status).toBe(400);

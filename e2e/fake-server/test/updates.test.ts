@@ -43,6 +43,21 @@ describe("update offers", () => {
     expect((await offer(fake, "0.28.1", "")).status).toBe(400);
   });
 
+  it.each([
+    ["an unfilled target placeholder", { target: "{{target}}-{{arch}}" }],
+    ["an unfilled version placeholder", { current_version: "{{current_version}}" }],
+    ["a version that is not semantic", { current_version: "0.28" }],
+    ["another channel", { channel: "beta" }],
+    ["no channel", { channel: null }],
+  ])("answers 400 to a check with %s", async (_name, change) => {
+    const fake = inProcess();
+    await fake.client().put("/__test/release", { version: "0.29.0" });
+    const q = new URLSearchParams({ target: TARGET, current_version: "0.28.1", channel: "stable", install_id: INSTALL_ID });
+    for (const [k, v] of Object.entries(change)) v === null ? q.delete(k) : q.set(k, v);
+    const a = await fake.client().get(`/api/v1/desktop/updates?${q}`);
+    expect([a.status, a.body.code]).toEqual([400, "invalid_request"]);
+  });
+
   it("signs the metadata and an envelope bound to the asking installation with the committed keys", async () => {
     const fake = inProcess();
     await fake.client().put("/__test/release", { version: "0.29.0", mandatory: true });
@@ -78,6 +93,13 @@ describe("update offers", () => {
     expect(out.status, out.stderr.toString()).toBe(0);
     writeFileSync(join(dir, "pkg"), a.text + "changed");
     expect(spawnSync("minisign", ["-V", "-p", join(DEFAULT_KEYS_DIR, "updater.pub"), "-m", join(dir, "pkg")]).status).not.toBe(0);
+  });
+
+  it("refuses a package request that carries a token", async () => {
+    const fake = inProcess();
+    const a = await fake.client().get(`/api/v1/desktop/releases/0.28.1/${TARGET}/package`, { headers: { authorization: "Bearer x" } });
+    expect(a.status).toBeGreaterThanOrEqual(400);
+    expect(a.headers.get("x-updater-signature")).toBeNull();
   });
 
   it.each([["unsigned"], ["bad"]])("can answer the package %s", async (mode) => {

@@ -56,6 +56,13 @@ export function registerOAuth(app: App, state: ServerState): void {
 
   // Token endpoint: authorization code with PKCE, and rotating refresh tokens.
   app.post("/api/v1/oauth/token", async (c) => {
+    // The grant itself is the credential: a bearer token sent along is a token leaked to the wrong place.
+    if (c.req.header("authorization") !== undefined) {
+      return new Response(JSON.stringify({ error: "invalid_request", error_description: "no Authorization header here" }), {
+        status: 400,
+        headers: { "content-type": "application/json" },
+      });
+    }
     const type = c.req.header("content-type") ?? "";
     if (!type.startsWith("application/x-www-form-urlencoded")) {
       return new Response(JSON.stringify({ error: "invalid_request" }), {

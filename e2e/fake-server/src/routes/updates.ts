@@ -9,6 +9,8 @@ import { json, problem } from "../http.js";
 import type { ServerState } from "../state.js";
 import { iso } from "../util.js";
 
+const SEMVER = /^(0|[1-9]\d*)\.(0|[1-9]\d*)\.(0|[1-9]\d*)(-[0-9A-Za-z-]+(\.[0-9A-Za-z-]+)*)?(\+[0-9A-Za-z-]+(\.[0-9A-Za-z-]+)*)?$/;
+
 const PKCS8_ED25519_PREFIX = Buffer.from("302e020100300506032b657004220420", "hex");
 
 /** The test keys committed beside the update library. */
@@ -245,10 +247,17 @@ export function registerUpdates(app: App, state: ServerState, updates: UpdateSer
     if (!target || !installId || !current) {
       return problem(c, 400, "invalid_request", "Bad Request", "target, current_version and install_id are required.");
     }
+    // The updater fills in its placeholders: what arrives is "<os>-<arch>" and a version, never "{{...}}".
+    if (!/^[a-z0-9_]+-[a-z0-9_]+$/.test(target) || !SEMVER.test(current)) {
+      return problem(c, 400, "invalid_request", "Bad Request", "target is <os>-<arch> and current_version a semantic version.");
+    }
+    if (q.get("channel") !== "stable") {
+      return problem(c, 400, "invalid_request", "Bad Request", "This server has the release channel stable only.");
+    }
     const r = updates.release;
     if (!r || r.version === current) return new Response(null, { status: 204 });
     const origin = new URL(c.req.url).origin;
-    return json(updates.offer(origin, { target, install_id: installId, channel: q.get("channel") ?? "stable" }));
+    return json(updates.offer(origin, { target, install_id: installId, channel: "stable" }));
   });
 
   const installer = (version: string, target: string, signature: string | null) =>
@@ -270,7 +279,10 @@ export function registerUpdates(app: App, state: ServerState, updates: UpdateSer
   // The installer of the running version, kept for a roll-back; no authorization is asked.
   app.get("/api/v1/desktop/releases/:version/:target/package", (c) => {
     const { version, target } = c.req.param();
-    if (!/^\d+\.\d+\.\d+([-+][0-9A-Za-z.+-]*)?$/.test(version)) return problem(c, 404, "not_found", "Not Found");
+    if (c.req.header("authorization") !== undefined) {
+      return problem(c, 400, "invalid_request", "Bad Request", "The package is public: a token has no business here.");
+    }
+    if (!SEMVER.test(version)) return problem(c, 404, "not_found", "Not Found");
     const bytes = installerBytes(version, target);
     const name = `Corvane-${version}-setup`;
     const sig =
