@@ -78,6 +78,36 @@ describe("answers as the screens read them", () => {
     expect(t.tags).toEqual(["return", "vip"]);
   });
 
+  it.each([
+    ["closed", "open", 200],
+    ["closed", "resolved", 409],
+    ["resolved", "pending", 409],
+    ["resolved", "closed", 200],
+    ["new", "pending", 200],
+    ["open", "new", 409],
+    ["pending", "pending", 200],
+  ])("moves a %s ticket to %s with %i", async (from, to, status) => {
+    const fake = inProcess();
+    const c = await fake.signedIn(SEED_USERS.agent);
+    const t = openTicket(fake);
+    t.status = from as typeof t.status;
+    const a = await c.patch(`/api/v1/tickets/${t.id}`, { status: to }, { headers: { "if-match": `"${t.version}"` } });
+    expect(a.status).toBe(status);
+    if (status === 409) expect(a.body.code).toBe("invalid_transition");
+    expect(t.status).toBe(status === 200 ? to : from);
+  });
+
+  it("leaves the ticket as it was when one member of a change is refused", async () => {
+    const fake = inProcess();
+    const c = await fake.signedIn(SEED_USERS.agent);
+    const t = openTicket(fake);
+    t.priority = "low";
+    const before = { ...t };
+    const a = await c.patch(`/api/v1/tickets/${t.id}`, { priority: "urgent", group_id: "no-such-group" });
+    expect(a.status).toBe(400);
+    expect([t.priority, t.version]).toEqual([before.priority, before.version]);
+  });
+
   it("renames a group and moves it, but never below itself", async () => {
     const fake = inProcess();
     const c = await fake.signedIn(SEED_USERS.admin);

@@ -24,6 +24,14 @@ const DONE = new Set(["resolved", "closed"]);
 const STATUSES = new Set(["new", "open", "pending", "resolved", "closed"]);
 const PRIORITIES = new Set(["low", "normal", "high", "urgent"]);
 const PRESENCE_MS = 60_000;
+/** The statuses a ticket may move to from each status. */
+const NEXT_STATUSES: Record<Ticket["status"], Ticket["status"][]> = {
+  new: ["open", "pending", "resolved", "closed"],
+  open: ["pending", "resolved", "closed"],
+  pending: ["open", "resolved", "closed"],
+  resolved: ["open", "closed"],
+  closed: ["open"],
+};
 
 function me(c: Ctx): User {
   return c.get("principal")!.user;
@@ -431,33 +439,35 @@ export function registerMain(app: App, state: ServerState): void {
     if (stale) return stale;
     const body = await jsonBody(c);
     if (!body) return badRequest(c, "A JSON object is expected.");
+    // Every member is checked before any is applied: a refused change leaves the ticket as it was.
     if ("status" in body) {
       if (typeof body.status !== "string" || !STATUSES.has(body.status)) return badRequest(c, "Unknown status.");
-      t.status = body.status as Ticket["status"];
-    }
-    if ("priority" in body) {
-      if (typeof body.priority !== "string" || !PRIORITIES.has(body.priority)) return badRequest(c, "Unknown priority.");
-      t.priority = body.priority as Ticket["priority"];
-    }
-    if ("assignee_id" in body) {
-      if (body.assignee_id !== null && !state.userById(String(body.assignee_id))) return badRequest(c, "Unknown person.");
-      t.assignee_id = (body.assignee_id as string | null) ?? null;
-    }
-    if ("group_id" in body) {
-      if (body.group_id !== null && !d().groups.some((g) => g.id === body.group_id)) return badRequest(c, "Unknown group.");
-      t.group_id = (body.group_id as string | null) ?? null;
-    }
-    if ("team_id" in body) {
-      if (body.team_id !== null && !d().teams.some((x) => x.id === body.team_id)) return badRequest(c, "Unknown team.");
-      t.team_id = (body.team_id as string | null) ?? null;
-    }
-    if ("tags" in body) {
-      const tags = body.tags;
-      if (!Array.isArray(tags) || tags.length > 20 || !tags.every((x) => typeof x === "string" && x.trim() !== "" && x.length <= 50)) {
-        return badRequest(c, "Tags are a list of at most 20 texts of at most 50 characters.");
+      if (body.status !== t.status && !NEXT_STATUSES[t.status].includes(body.status as Ticket["status"])) {
+        return problem(c, 409, "invalid_transition", "Conflict", `A ticket cannot move from ${t.status} to ${body.status}.`);
       }
-      t.tags = [...new Set(tags.map((x: string) => x.trim()))];
     }
+    if ("priority" in body && (typeof body.priority !== "string" || !PRIORITIES.has(body.priority))) {
+      return badRequest(c, "Unknown priority.");
+    }
+    if ("assignee_id" in body && body.assignee_id !== null && !state.userById(String(body.assignee_id))) {
+      return badRequest(c, "Unknown person.");
+    }
+    if ("group_id" in body && body.group_id !== null && !d().groups.some((g) => g.id === body.group_id)) {
+      return badRequest(c, "Unknown group.");
+    }
+    if ("team_id" in body && body.team_id !== null && !d().teams.some((x) => x.id === body.team_id)) {
+      return badRequest(c, "Unknown team.");
+    }
+    const tags = body.tags;
+    if ("tags" in body && (!Array.isArray(tags) || tags.length > 20 || !tags.every((x) => typeof x === "string" && x.trim() !== "" && x.length <= 50))) {
+      return badRequest(c, "Tags are a list of at most 20 texts of at most 50 characters.");
+    }
+    if ("status" in body) t.status = body.status as Ticket["status"];
+    if ("priority" in body) t.priority = body.priority as Ticket["priority"];
+    if ("assignee_id" in body) t.assignee_id = (body.assignee_id as string | null) ?? null;
+    if ("group_id" in body) t.group_id = (body.group_id as string | null) ?? null;
+    if ("team_id" in body) t.team_id = (body.team_id as string | null) ?? null;
+    if ("tags" in body) t.tags = [...new Set((tags as string[]).map((x) => x.trim()))];
     if (typeof body.subject === "string") t.subject = body.subject;
     state.touchTicket(t, me(c).id);
     return written(t.version, ticketCard(state, t, me(c)));
