@@ -16,6 +16,14 @@ describe("answers as the screens read them", () => {
     expect(views.filter((v) => v.builtin === null).map((v) => v.name)).toEqual(["Urgent returns"]);
   });
 
+  it("gives the site's company, without a sign-in address elsewhere unless it has one", async () => {
+    const fake = inProcess();
+    const anonymous = fake.client();
+    expect((await anonymous.get("/api/v1/auth/company")).body).toEqual({ id: expect.any(String), name: "Northwind Trading" });
+    fake.state.data.company.site_login_url = "https://login.example.com/";
+    expect((await anonymous.get("/api/v1/auth/company")).body.site_login_url).toBe("https://login.example.com/");
+  });
+
   it("lists the signed-in devices with their client kind, device label and the current one", async () => {
     const fake = inProcess();
     const c = await fake.signedIn(SEED_USERS.admin);

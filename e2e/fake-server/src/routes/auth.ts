@@ -36,9 +36,11 @@ function codeAccepted(code: unknown): boolean {
 }
 
 export function registerAuth(app: App, state: ServerState): void {
-  app.get("/api/v1/auth/company", (c) =>
-    json({ id: state.data.company.id, name: state.data.company.name, site_login_url: state.data.company.site_login_url }),
-  );
+  // The company of this site; without a site of its own the address of the sign-in elsewhere is absent.
+  app.get("/api/v1/auth/company", (c) => {
+    const { id, name, site_login_url } = state.data.company;
+    return json({ id, name, ...(site_login_url === null ? {} : { site_login_url }) });
+  });
 
   app.post("/api/v1/auth/login", async (c) => {
     const body = await jsonBody(c);
