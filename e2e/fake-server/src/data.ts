@@ -35,6 +35,10 @@ export interface Profile {
   id: string;
   name: string;
   rights: RightGrant[] | null;
+  formats?: { new: "html" | "text" | "auto"; reply: "html" | "text" | "auto"; forward: "html" | "text" | "auto" };
+  /** Lower-case extensions without the dot, or ["*"] for every file. */
+  download_extensions?: string[];
+  upload_extensions?: string[];
   version: number;
 }
 

@@ -100,6 +100,9 @@ export function seedData(options: SeedOptions = {}): Data {
       { right: "tickets.delete", scope: "all" },
       { right: "templates.edit", scope: "all" },
     ],
+    formats: { new: "html", reply: "auto", forward: "auto" },
+    download_extensions: ["*"],
+    upload_extensions: ["*"],
     version: 1,
   };
   const profiles = [supportProfile];

@@ -40,11 +40,16 @@ describe("answers as the screens read them", () => {
     expect((await c.get("/api/v1/auth/sessions")).body.sessions).toHaveLength(2);
   });
 
-  it("lists profiles as items with the people they hold", async () => {
+  it("lists profiles as items with the people they hold, and gives each person the formats and file lists of theirs", async () => {
     const fake = inProcess();
     const c = await fake.signedIn(SEED_USERS.admin);
     const { items } = (await c.get("/api/v1/profiles")).body;
     expect(items).toEqual([expect.objectContaining({ name: "Support desk", user_ids: [fake.state.userByEmail(SEED_USERS.agent2)!.id] })]);
+    const formats = { new: "html", reply: "auto", forward: "auto" };
+    for (const email of [SEED_USERS.agent2, SEED_USERS.agent]) {
+      const mine = (await (await fake.signedIn(email)).get("/api/v1/profiles/mine")).body;
+      expect(mine).toMatchObject({ formats, download_extensions: ["*"], upload_extensions: ["*"] });
+    }
   });
 
   it("keeps a reply draft as the composer sent it and lists it under items with its author", async () => {

@@ -24,6 +24,12 @@ const DONE = new Set(["resolved", "closed"]);
 const STATUSES = new Set(["new", "open", "pending", "resolved", "closed"]);
 const PRIORITIES = new Set(["low", "normal", "high", "urgent"]);
 const PRESENCE_MS = 60_000;
+/** What a profile holds unless it says otherwise. */
+const PROFILE_DEFAULTS = {
+  formats: { new: "html", reply: "auto", forward: "auto" },
+  download_extensions: ["*"],
+  upload_extensions: ["*"],
+};
 /** The statuses a ticket may move to from each status. */
 const NEXT_STATUSES: Record<Ticket["status"], Ticket["status"][]> = {
   new: ["open", "pending", "resolved", "closed"],
@@ -271,12 +277,13 @@ export function registerMain(app: App, state: ServerState): void {
 
   app.get("/api/v1/profiles", (c) =>
     json({
-      items: d().profiles.map((p) => ({ ...p, user_ids: d().users.filter((u) => u.profile_id === p.id).map((u) => u.id) })),
+      items: d().profiles.map((p) => ({ ...PROFILE_DEFAULTS, ...p, user_ids: d().users.filter((u) => u.profile_id === p.id).map((u) => u.id) })),
     }),
   );
   app.get("/api/v1/profiles/mine", (c) => {
     const profile = d().profiles.find((p) => p.id === me(c).profile_id);
-    return json(profile ?? { id: null, name: null, rights: null, version: 0 });
+    // Without a profile of their own a person works with the role's: no rights list, the default formats.
+    return json({ ...PROFILE_DEFAULTS, ...(profile ?? { id: null, name: null, rights: null, version: 0 }) });
   });
 
   app.get("/api/v1/teams", (c) => json({ teams: d().teams }));
