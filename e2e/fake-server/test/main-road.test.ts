@@ -123,11 +123,17 @@ describe("ticket list", () => {
 type Row = { assignee_id: string | null; status: string; trash?: unknown; newsletter: string | null; group_id: string | null };
 
 describe("change feed and notifications", () => {
-  it("starts without a cursor, then pages changes with has_more, and answers 410 for a lost cursor", async () => {
+  it("starts without a cursor at the oldest change kept, then pages changes with has_more, and answers 410 for a lost cursor", async () => {
     const fake = inProcess();
     const c = await fake.signedIn(SEED_USERS.admin);
+    expect((await c.get("/api/v1/changes")).body).toEqual({ changes: [], state: expect.any(String), has_more: false });
+    await fake.client().post("/__test/colleague", { action: "notify", user: SEED_USERS.admin, type: "mention" });
     const first = (await c.get("/api/v1/changes")).body;
-    expect(first).toEqual({ changes: [], state: expect.any(String), has_more: false });
+    expect(first).toEqual({
+      changes: [{ object_type: "notification", object_id: expect.any(String), op: "create" }],
+      state: expect.any(String),
+      has_more: false,
+    });
     const t = fake.state.data.tickets[0]!;
     for (let i = 0; i < 130; i++) fake.state.touchTicket(t, null);
     const a = (await c.get(`/api/v1/changes?since=${first.state}`)).body;

@@ -338,10 +338,11 @@ export function registerMain(app: App, state: ServerState): void {
   app.get("/api/v1/changes", (c) => {
     const since = new URL(c.req.url).searchParams.get("since");
     const cursor = (seq: number) => `c${seq}`;
-    if (since === null) return json({ changes: [], state: cursor(state.seq), has_more: false });
-    const m = /^c(\d+)$/.exec(since);
-    const from = m ? Number(m[1]) : NaN;
-    if (!m || from > state.seq || from + 1 < state.oldestSeq) {
+    // Without a cursor the feed starts at the oldest change kept, so a new feed's first answer may
+    // already carry changes (the page must not take them for news).
+    const m = since === null ? null : /^c(\d+)$/.exec(since);
+    const from = since === null ? state.oldestSeq - 1 : m ? Number(m[1]) : NaN;
+    if ((since !== null && !m) || from > state.seq || from + 1 < state.oldestSeq) {
       return problem(c, 410, "cursor_expired", "Gone", "The change cursor is no longer valid.");
     }
     const batch = state.changes.filter((x) => x.seq > from).slice(0, 100);
