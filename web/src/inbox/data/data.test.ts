@@ -61,10 +61,12 @@ describe("views", () => {
   it.each([
     [{ name: "VIP" }, "VIP"],
     [{ builtin: "mine" as const }, "Mine"],
+    [{ builtin: "mine" as const, name: null }, "Mine"],
     [{ builtin: "all" as const }, "All tickets"],
     [{ builtin: "trash" as const }, "Trash"],
     [{ builtin: "overdue" as const }, "Overdue"],
     [{}, ""],
+    [{ name: null }, ""],
   ])("viewName of %j is %j", (overrides, name) => {
     expect(viewName(view(overrides), t)).toBe(name);
   });

@@ -12,7 +12,8 @@ export interface SavedView {
   id: string;
   parent_id: string | null;
   position: number;
-  name: string;
+  /** A built-in list comes without a name of its own: empty, or null. */
+  name: string | null;
   builtin: BuiltinView | null;
   icon: string | null;
   conditions: Record<string, unknown>;
@@ -46,7 +47,7 @@ const builtinNames: Record<BuiltinView, string> = {
 
 /** The view's own name; for a built-in view without one, the built-in list's name; else empty. */
 export function viewName(view: Pick<SavedView, "name" | "builtin">, t: TFunction): string {
-  if (view.name !== "") return view.name;
+  if (view.name) return view.name;
   const key = view.builtin ? builtinNames[view.builtin] : undefined;
   return key ? t(key) : "";
 }
