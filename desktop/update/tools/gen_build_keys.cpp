@@ -59,6 +59,36 @@ std::string literal(const std::string& s) {
     return out + "\"";
 }
 
+// Strict standard Base64 (padding required) of the given number of bytes.
+bool is_base64_of(const std::string& text, std::size_t bytes) {
+    const std::size_t length = (bytes + 2) / 3 * 4;
+    if (text.size() != length) return false;
+    const std::size_t padding = (3 - bytes % 3) % 3;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                            c == '+' || c == '/';
+        if (i >= length - padding ? c != '=' : !letter) return false;
+    }
+    return true;
+}
+
+// Only public keys may be compiled in: a table key is the 32-byte Ed25519
+// public key, the updater file a two-line minisign public-key file (its key
+// line: "Ed", the 8-byte key id and the 32-byte key). A seed or a secret-key
+// file named by mistake does not have these forms.
+bool is_minisign_public_key(const std::string& text) {
+    std::istringstream lines(text);
+    std::string comment, key, rest;
+    if (!std::getline(lines, comment) || !std::getline(lines, key)) return false;
+    while (std::getline(lines, rest)) {
+        if (!rest.empty() && rest != "\r") return false;
+    }
+    if (!key.empty() && key.back() == '\r') key.pop_back();
+    return comment.rfind("untrusted comment: ", 0) == 0 && is_base64_of(key, 42) &&
+           key.rfind("RW", 0) == 0 && key[2] >= 'Q' && key[2] <= 'T';  // "Ed"
+}
+
 bool read_table(const std::string& path, std::vector<std::pair<std::string, std::string>>& table) {
     std::string text;
     if (!read_file(path, text)) {
@@ -76,6 +106,10 @@ bool read_table(const std::string& path, std::vector<std::pair<std::string, std:
         std::string name, key, extra;
         if (!(fields >> name >> key) || (fields >> extra)) {
             std::cerr << path << ":" << number << ": expected \"name base64-key\"\n";
+            return false;
+        }
+        if (!is_base64_of(key, 32)) {
+            std::cerr << path << ":" << number << ": the key is not a 32-byte Ed25519 public key in standard Base64\n";
             return false;
         }
         table.emplace_back(name, key);
@@ -101,6 +135,10 @@ int main(int argc, char** argv) {
     std::string pubkey;
     if (!read_file(argv[4], pubkey)) {
         std::cerr << "gen_build_keys: cannot read updater public key " << argv[4] << "\n";
+        return 1;
+    }
+    if (!is_minisign_public_key(pubkey)) {
+        std::cerr << "gen_build_keys: " << argv[4] << " is not a minisign public-key file\n";
         return 1;
     }
     std::ostringstream out;
