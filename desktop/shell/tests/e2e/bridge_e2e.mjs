@@ -10,193 +10,50 @@
 //
 // Needs Xvfb and WebKitWebDriver (packages xvfb and webkit2gtk-driver). Every
 // process it starts is ended before it exits, also on failure or time-out.
-import { spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, writeFileSync, chmodSync, rmSync, readFileSync, existsSync } from "node:fs";
-import { createServer } from "node:net";
-import { tmpdir } from "node:os";
-import { isDeepStrictEqual } from "node:util";
-import { join, resolve } from "node:path";
+import { mkdirSync, writeFileSync, chmodSync, readFileSync, existsSync } from "node:fs";
+import { join } from "node:path";
+import {
+  call,
+  check,
+  endSession,
+  ended,
+  log,
+  logDriverOutput,
+  makeScratch,
+  program,
+  programEnv,
+  request,
+  run,
+  runE2E,
+  session,
+  sleep,
+  startDriver,
+  startSession,
+  startXvfb,
+  waitFor as waitUntil,
+  writeOpenRecorder,
+} from "./harness.mjs";
 
-const program = resolve(process.argv[2] ?? "");
-const DEADLINE_MS = Number(process.env.CORVANE_E2E_DEADLINE_MS ?? 150_000);
-const DRIVER = process.env.WEBKIT_WEBDRIVER ?? "WebKitWebDriver";
-const XVFB = process.env.XVFB ?? "Xvfb";
-
-const children = [];
-const failures = [];
-let scratch;
-
-function log(line) {
-  process.stdout.write(line + "\n");
-}
-
-// ------------------------------------------------------------------ processes
-
-function start(command, args, options) {
-  const child = spawn(command, args, { ...options, detached: true });
-  children.push(child);
-  child.on("error", (error) => log(`# ${command}: ${error.message}`));
-  return child;
-}
-
-function ended(child) {
-  return child.exitCode !== null || child.signalCode !== null;
-}
-
-function waitForExit(child, ms) {
-  if (ended(child)) return Promise.resolve(true);
-  return new Promise((done) => {
-    const timer = setTimeout(() => done(false), ms);
-    child.once("exit", () => {
-      clearTimeout(timer);
-      done(true);
-    });
-  });
-}
-
-// Ends each process group that was started, the latest first: TERM, then
-// KILL for those still there after two seconds.
-async function stopAll() {
-  for (const child of [...children].reverse()) {
-    if (ended(child) || child.pid === undefined) continue;
-    try {
-      process.kill(-child.pid, "SIGTERM");
-    } catch {}
-    if (!(await waitForExit(child, 2000))) {
-      try {
-        process.kill(-child.pid, "SIGKILL");
-      } catch {}
-      await waitForExit(child, 2000);
-    }
-  }
-}
-
-let cleaning;
-function cleanUp() {
-  cleaning ??= (async () => {
-    await stopAll();
-    if (scratch) rmSync(scratch, { recursive: true, force: true });
-  })();
-  return cleaning;
-}
-
-function freePort() {
-  return new Promise((done, reject) => {
-    const server = createServer();
-    server.unref();
-    server.on("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => done(port));
-    });
-  });
-}
-
-// Xvfb with the lowest free display, which it writes to file descriptor 3.
-function startXvfb() {
-  const xvfb = start(XVFB, ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"], {
-    stdio: ["ignore", "ignore", "pipe", "pipe"],
-  });
-  let errors = "";
-  xvfb.stdio[2].on("data", (chunk) => (errors += chunk));
-  return new Promise((done, reject) => {
-    let text = "";
-    const timer = setTimeout(() => reject(new Error(`Xvfb did not start: ${errors}`)), 20_000);
-    xvfb.stdio[3].on("data", (chunk) => {
-      text += chunk;
-      if (text.includes("\n")) {
-        clearTimeout(timer);
-        done(`:${text.trim()}`);
-      }
-    });
-    xvfb.on("exit", (code) => {
-      clearTimeout(timer);
-      reject(new Error(`Xvfb ended with ${code}: ${errors}`));
-    });
-  });
-}
+// The page is asked every quarter of a second.
+const waitFor = (what, probe, ms) => waitUntil(what, probe, ms, 250);
 
 // ------------------------------------------------------------------ WebDriver
-
-let base;
-
-async function request(method, path, body, ms = 60_000) {
-  const response = await fetch(base + path, {
-    method,
-    headers: body === undefined ? {} : { "content-type": "application/json; charset=utf-8" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-    signal: AbortSignal.timeout(ms),
-  });
-  const reply = await response.json();
-  if (!response.ok) {
-    const value = reply.value ?? {};
-    throw new Error(`${method} ${path}: ${value.error ?? response.status}: ${value.message ?? ""}`);
-  }
-  return reply.value;
-}
 
 async function waitForDriver(driver) {
   const until = Date.now() + 20_000;
   while (Date.now() < until) {
-    if (ended(driver)) throw new Error("WebKitWebDriver ended at start");
+    if (ended(driver.child)) throw new Error("WebKitWebDriver ended at start");
     try {
       const status = await request("GET", "/status", undefined, 2000);
       if (status && status.ready !== false) return;
     } catch {}
-    await new Promise((r) => setTimeout(r, 200));
+    await sleep(200);
   }
   throw new Error("WebKitWebDriver did not answer");
 }
 
-let session;
 // The file the recorder of opened links and folders writes to.
 let opened;
-
-// Runs an asynchronous script in the page: `done` is its last argument.
-function run(script, ...args) {
-  return request("POST", `/session/${session}/execute/async`, { script, args });
-}
-
-// One call through the page bridge: {ok, value} as the page saw it.
-function call(command, args) {
-  return run(
-    `const done = arguments[arguments.length - 1];
-     const [command, args] = arguments;
-     globalThis.__CORVANE_SHELL__.invoke(command, args).then(
-       (value) => done({ ok: true, value: value === undefined ? "<undefined>" : value }),
-       (value) => done({ ok: false, value }));`,
-    command,
-    args,
-  );
-}
-
-// ------------------------------------------------------------------ checks
-
-function check(name, actual, expected) {
-  // WebDriver does not keep the order of an object's keys; where the order
-  // matters the page hands back JSON text.
-  if (isDeepStrictEqual(actual, expected)) {
-    log(`ok - ${name}`);
-  } else {
-    log(`not ok - ${name}\n#   expected ${JSON.stringify(expected)}\n#   received ${JSON.stringify(actual)}`);
-    failures.push(name);
-  }
-}
-
-async function waitFor(what, probe, ms = 30_000) {
-  const until = Date.now() + ms;
-  let last;
-  while (Date.now() < until) {
-    try {
-      last = await probe();
-      if (last) return last;
-    } catch (error) {
-      last = error.message;
-    }
-    await new Promise((r) => setTimeout(r, 250));
-  }
-  throw new Error(`${what}: still ${JSON.stringify(last)}`);
-}
 
 async function checkBridge() {
   const shape = await run(`const done = arguments[arguments.length - 1];
@@ -402,7 +259,7 @@ async function checkNewWindows() {
           window.open("HTTPS://Example.COM/a b?q=1")].map((w) => w === null));`);
   check("window.open gets no window", windows, [true, true, true]);
   await waitFor("the opened link", () => openedLines().length > 0);
-  await new Promise((r) => setTimeout(r, 500));
+  await sleep(500);
   check("only the foreign link is opened, normalised", openedLines(), ["https://example.com/a%20b?q=1"]);
 
   // A link with a target, clicked as a person would.
@@ -493,7 +350,7 @@ async function checkDownload(downloads) {
 
 async function main() {
   if (!program || !existsSync(program)) throw new Error(`no program at ${program}`);
-  scratch = mkdtempSync(join(tmpdir(), "corvane-shell-e2e-"));
+  const scratch = makeScratch("corvane-shell-e2e-");
   const home = join(scratch, "home");
   const downloads = join(home, "Downloads");
   const runtime = join(scratch, "runtime");
@@ -509,8 +366,7 @@ async function main() {
   for (const dir of [bin, applications]) mkdirSync(dir, { recursive: true });
   opened = join(scratch, "opened.txt");
   const recorder = join(bin, "xdg-open");
-  writeFileSync(recorder, `#!/bin/sh\nprintf '%s\\n' "$*" >> '${opened}'\n`);
-  chmodSync(recorder, 0o755);
+  writeOpenRecorder(recorder, opened);
   writeFileSync(
     join(applications, "corvane-e2e-opener.desktop"),
     `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${recorder} %u\n` +
@@ -526,38 +382,15 @@ async function main() {
 
   const display = await startXvfb();
   log(`# Xvfb on ${display}`);
-  const port = await freePort();
-  base = `http://127.0.0.1:${port}`;
   const env = {
-    PATH: `${bin}:${process.env.PATH}`,
-    LANG: "C.UTF-8",
-    DISPLAY: display,
-    HOME: home,
-    XDG_CONFIG_HOME: join(home, ".config"),
-    XDG_DATA_HOME: join(home, ".local", "share"),
-    XDG_CACHE_HOME: join(home, ".cache"),
-    XDG_RUNTIME_DIR: runtime,
+    ...programEnv({ home, bin, runtime, display }),
     CORVANE_AUTOMATION: "1",
-    // No session bus: nothing is started on one, and D-Bus calls fail fast.
-    DBUS_SESSION_BUS_ADDRESS: "disabled:",
-    NO_AT_BRIDGE: "1",
-    GTK_A11Y: "none",
   };
-  const driver = start(DRIVER, [`--port=${port}`], { env, stdio: ["ignore", "pipe", "pipe"] });
-  let driverOutput = "";
-  driver.stdout.on("data", (chunk) => (driverOutput += chunk));
-  driver.stderr.on("data", (chunk) => (driverOutput += chunk));
+  const driver = await startDriver(env);
   try {
     await waitForDriver(driver);
-    const created = await request(
-      "POST",
-      "/session",
-      { capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: program, args: [] } } } },
-      60_000,
-    );
-    session = created.sessionId;
+    await startSession();
     log(`# session ${session}`);
-    await request("POST", `/session/${session}/timeouts`, { script: 20_000 });
 
     const url = await waitFor("the start page", async () => {
       const ready = await run(`arguments[arguments.length - 1](document.readyState === "complete" &&
@@ -576,8 +409,7 @@ async function main() {
     await checkPermissions();
     await checkForeignCallers();
 
-    await request("DELETE", `/session/${session}`, undefined, 20_000);
-    session = undefined;
+    await endSession(20_000);
     // Closing the session closes the main window; the program writes the
     // window state as it ends.
     const stateFile = join(home, ".config", "app.corvane.desktop", ".window-state.json");
@@ -588,38 +420,9 @@ async function main() {
       visible: state.main.visible, decorated: state.main.decorated, fullscreen: state.main.fullscreen,
     }, { visible: true, decorated: true, fullscreen: false });
   } catch (error) {
-    if (driverOutput) log(`# driver and program output:\n${driverOutput.replace(/^/gm, "#   ")}`);
+    logDriverOutput(driver);
     throw error;
   }
 }
 
-let finished = false;
-const deadline = setTimeout(async () => {
-  finished = true;
-  log(`not ok - the run did not finish within ${DEADLINE_MS} ms`);
-  await cleanUp();
-  process.exit(1);
-}, DEADLINE_MS);
-
-for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"]) {
-  process.on(signal, async () => {
-    await cleanUp();
-    process.exit(1);
-  });
-}
-
-let code = 0;
-try {
-  await main();
-} catch (error) {
-  if (!finished) log(`not ok - ${error.message}`);
-  code = 1;
-} finally {
-  clearTimeout(deadline);
-  await cleanUp();
-}
-if (failures.length) {
-  log(`# ${failures.length} check(s) failed: ${failures.join("; ")}`);
-  code = 1;
-}
-process.exit(code);
+await runE2E(main, 150_000);

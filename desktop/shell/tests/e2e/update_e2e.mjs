@@ -19,135 +19,41 @@
 // secret-tool. Every process it starts is ended before it exits.
 import { spawn } from "node:child_process";
 import { createHash, createPrivateKey, sign } from "node:crypto";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer as createHttpServer } from "node:http";
-import { createServer } from "node:net";
-import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { isDeepStrictEqual } from "node:util";
+import {
+  call,
+  check,
+  endSession,
+  ended,
+  log,
+  logDriverOutput,
+  makeScratch,
+  onCleanUp,
+  program,
+  programEnv,
+  request,
+  run,
+  runE2E,
+  session,
+  sleep,
+  start,
+  startDriver,
+  startSession,
+  startXvfb,
+  stop,
+  waitFor,
+  waitForExit,
+  writeOpenRecorder,
+} from "./harness.mjs";
 
-const program = resolve(process.argv[2] ?? "");
-const DEADLINE_MS = Number(process.env.CORVANE_E2E_DEADLINE_MS ?? 240_000);
-const DRIVER = process.env.WEBKIT_WEBDRIVER ?? "WebKitWebDriver";
-const XVFB = process.env.XVFB ?? "Xvfb";
-const KEYS = resolve(dirname(fileURLToPath(import.meta.url)), "../../update/keys/test");
+const KEYS = resolve(dirname(fileURLToPath(import.meta.url)), "../../../update/keys/test");
 const RUNNING = "0.28.1";
 const OFFERED = "0.29.0";
 
-const children = [];
-const failures = [];
-let scratch;
-
-function log(line) {
-  process.stdout.write(line + "\n");
-}
-
-function check(name, actual, expected) {
-  if (isDeepStrictEqual(actual, expected)) {
-    log(`ok - ${name}`);
-  } else {
-    log(`not ok - ${name}\n#   expected ${JSON.stringify(expected)}\n#   received ${JSON.stringify(actual)}`);
-    failures.push(name);
-  }
-}
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function waitFor(what, probe, ms = 30_000) {
-  const until = Date.now() + ms;
-  let last;
-  while (Date.now() < until) {
-    try {
-      last = await probe();
-      if (last) return last;
-    } catch (error) {
-      last = error.message;
-    }
-    await sleep(200);
-  }
-  throw new Error(`${what}: still ${JSON.stringify(last)}`);
-}
-
 // ------------------------------------------------------------------ processes
-
-function start(command, args, options) {
-  const child = spawn(command, args, { ...options, detached: true });
-  children.push(child);
-  child.on("error", (error) => log(`# ${command}: ${error.message}`));
-  return child;
-}
-
-const ended = (child) => child.exitCode !== null || child.signalCode !== null;
-
-function waitForExit(child, ms) {
-  if (ended(child)) return Promise.resolve(true);
-  return new Promise((done) => {
-    const timer = setTimeout(() => done(false), ms);
-    child.once("exit", () => {
-      clearTimeout(timer);
-      done(true);
-    });
-  });
-}
-
-async function stop(child) {
-  if (ended(child) || child.pid === undefined) return;
-  try {
-    process.kill(-child.pid, "SIGTERM");
-  } catch {}
-  if (!(await waitForExit(child, 2000))) {
-    try {
-      process.kill(-child.pid, "SIGKILL");
-    } catch {}
-    await waitForExit(child, 2000);
-  }
-}
-
-let cleaning;
-function cleanUp() {
-  cleaning ??= (async () => {
-    for (const child of [...children].reverse()) await stop(child);
-    releaseServer?.close();
-    if (scratch) rmSync(scratch, { recursive: true, force: true });
-  })();
-  return cleaning;
-}
-
-function freePort() {
-  return new Promise((done, reject) => {
-    const server = createServer();
-    server.unref();
-    server.on("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => done(port));
-    });
-  });
-}
-
-function startXvfb() {
-  const xvfb = start(XVFB, ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"], {
-    stdio: ["ignore", "ignore", "pipe", "pipe"],
-  });
-  let errors = "";
-  xvfb.stdio[2].on("data", (chunk) => (errors += chunk));
-  return new Promise((done, reject) => {
-    let text = "";
-    const timer = setTimeout(() => reject(new Error(`Xvfb did not start: ${errors}`)), 20_000);
-    xvfb.stdio[3].on("data", (chunk) => {
-      text += chunk;
-      if (text.includes("\n")) {
-        clearTimeout(timer);
-        done(`:${text.trim()}`);
-      }
-    });
-    xvfb.on("exit", (code) => {
-      clearTimeout(timer);
-      reject(new Error(`Xvfb ended with ${code}: ${errors}`));
-    });
-  });
-}
 
 // A private session bus with gnome-keyring's Secret Service, unlocked.
 async function startSecretService(env) {
@@ -289,6 +195,7 @@ const linesOf = (file) => (existsSync(file) ? readFileSync(file, "utf8").split("
 // ------------------------------------------------------------------ release server
 
 let releaseServer;
+onCleanUp(() => releaseServer?.close());
 const served = [];
 const release = { tamper: null, installer: Buffer.alloc(0), kit: Buffer.alloc(0), chunkDelay: 0 };
 
@@ -323,6 +230,8 @@ async function startReleaseServer() {
 
 // ------------------------------------------------------------------ environment
 
+let scratch;
+
 function makeHome(name) {
   const home = join(scratch, name);
   const runtime = join(home, "run");
@@ -333,18 +242,8 @@ function makeHome(name) {
 
 function baseEnv(home, display) {
   return {
-    PATH: `${join(home, "bin")}:${process.env.PATH}`,
-    LANG: "C.UTF-8",
-    DISPLAY: display,
-    HOME: home,
-    XDG_CONFIG_HOME: join(home, ".config"),
-    XDG_DATA_HOME: join(home, ".local", "share"),
-    XDG_CACHE_HOME: join(home, ".cache"),
-    XDG_RUNTIME_DIR: join(home, "run"),
+    ...programEnv({ home, bin: join(home, "bin"), runtime: join(home, "run"), display }),
     TMPDIR: join(home, "tmp"),
-    DBUS_SESSION_BUS_ADDRESS: "disabled:",
-    NO_AT_BRIDGE: "1",
-    GTK_A11Y: "none",
   };
 }
 
@@ -399,40 +298,6 @@ async function checkRollBack(display) {
 
 // ------------------------------------------------------------------ 2. offer
 
-let base;
-let session;
-
-async function request(method, path, body, ms = 60_000) {
-  const response = await fetch(base + path, {
-    method,
-    headers: body === undefined ? {} : { "content-type": "application/json; charset=utf-8" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-    signal: AbortSignal.timeout(ms),
-  });
-  const reply = await response.json();
-  if (!response.ok) {
-    const value = reply.value ?? {};
-    throw new Error(`${method} ${path}: ${value.error ?? response.status}: ${value.message ?? ""}`);
-  }
-  return reply.value;
-}
-
-function run(script, ...args) {
-  return request("POST", `/session/${session}/execute/async`, { script, args });
-}
-
-function call(command, args) {
-  return run(
-    `const done = arguments[arguments.length - 1];
-     const [command, args] = arguments;
-     globalThis.__CORVANE_SHELL__.invoke(command, args).then(
-       (value) => done({ ok: true, value: value === undefined ? "<undefined>" : value }),
-       (value) => done({ ok: false, value }));`,
-    command,
-    args,
-  );
-}
-
 // The visible text of the current window's page.
 const pageText = () => run(`arguments[arguments.length - 1](document.body ? document.body.innerText : "");`);
 
@@ -445,9 +310,7 @@ async function checkOffer(display, server) {
   mkdirSync(join(home, "tmp"));
   const record = join(home, "installer-arguments.txt");
   const opened = join(home, "opened.txt");
-  const recorder = join(home, "bin", "xdg-open");
-  writeFileSync(recorder, `#!/bin/sh\nprintf '%s\\n' "$*" >> '${opened}'\n`);
-  chmodSync(recorder, 0o755);
+  writeOpenRecorder(join(home, "bin", "xdg-open"), opened);
   release.installer = recordingInstaller(record);
   release.kit = Buffer.from("#!/bin/sh\nexit 0\n# kept 0.28.1\n");
   release.chunkDelay = 150;
@@ -455,19 +318,10 @@ async function checkOffer(display, server) {
   const env = await startSecretService({ ...baseEnv(home, display), CORVANE_AUTOMATION: "1" });
   await storeServer(env, server);
 
-  const port = await freePort();
-  base = `http://127.0.0.1:${port}`;
-  const driver = start(DRIVER, [`--port=${port}`], { env, stdio: ["ignore", "pipe", "pipe"] });
-  let output = "";
-  driver.stdout.on("data", (c) => (output += c));
-  driver.stderr.on("data", (c) => (output += c));
+  const driver = await startDriver(env);
   try {
     await waitFor("WebKitWebDriver", async () => (await request("GET", "/status", undefined, 2000))?.ready !== false, 20_000);
-    const created = await request("POST", "/session", {
-      capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: program, args: [] } } },
-    });
-    session = created.sessionId;
-    await request("POST", `/session/${session}/timeouts`, { script: 20_000 });
+    await startSession();
     await waitFor("the main window's page", () =>
       run(`arguments[arguments.length - 1](document.readyState === "complete" && typeof globalThis.__CORVANE_SHELL__ === "object");`),
     );
@@ -589,11 +443,10 @@ async function checkOffer(display, server) {
     ).catch(() => false);
     check("the restarted previous version ends the trial and removes the kept installer", returned, true);
   } catch (error) {
-    if (output) log(`# driver and program output:\n${output.replace(/^/gm, "#   ")}`);
+    logDriverOutput(driver);
     throw error;
   } finally {
-    if (session) await request("DELETE", `/session/${session}`, undefined, 10_000).catch(() => {});
-    session = undefined;
+    if (session) await endSession(10_000).catch(() => {});
   }
 }
 
@@ -601,7 +454,7 @@ async function checkOffer(display, server) {
 
 async function main() {
   if (!program || !existsSync(program)) throw new Error(`no program at ${program}`);
-  scratch = mkdtempSync(join(tmpdir(), "corvane-update-e2e-"));
+  scratch = makeScratch("corvane-update-e2e-");
   const display = await startXvfb();
   log(`# Xvfb on ${display}`);
   const server = await startReleaseServer();
@@ -610,33 +463,4 @@ async function main() {
   if (!only || only === "offer") await checkOffer(display, server);
 }
 
-let finished = false;
-const deadline = setTimeout(async () => {
-  finished = true;
-  log(`not ok - the run did not finish within ${DEADLINE_MS} ms`);
-  await cleanUp();
-  process.exit(1);
-}, DEADLINE_MS);
-
-for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"]) {
-  process.on(signal, async () => {
-    await cleanUp();
-    process.exit(1);
-  });
-}
-
-let code = 0;
-try {
-  await main();
-} catch (error) {
-  if (!finished) log(`not ok - ${error.message}`);
-  code = 1;
-} finally {
-  clearTimeout(deadline);
-  await cleanUp();
-}
-if (failures.length) {
-  log(`# ${failures.length} check(s) failed: ${failures.join("; ")}`);
-  code = 1;
-}
-process.exit(code);
+await runE2E(main, 240_000);
