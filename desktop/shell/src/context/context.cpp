@@ -161,19 +161,14 @@ CspPolicy built_policy() {
     return p;
 }
 
+// The built policy, opened for the development server: its live-reload
+// socket, and inline scripts and styles.
 CspPolicy development_policy() {
-    CspPolicy p;
-    p.emplace("base-uri", "'none'");
-    p.emplace("connect-src", std::string(kIpcSources) + " ws://localhost:5173");
-    p.emplace("default-src", "'self'");
-    p.emplace("font-src", "'self'");
-    p.emplace("form-action", "'none'");
-    p.emplace("frame-ancestors", "'none'");
-    p.emplace("img-src", "'self' blob:");
-    p.emplace("object-src", "'none'");
-    p.emplace("script-src", "'self' 'unsafe-inline'");
-    p.emplace("style-src", "'self' 'unsafe-inline'");
-    p.emplace("style-src-elem", "'self' 'unsafe-inline' data:");
+    CspPolicy p = built_policy();
+    p["connect-src"] += " ws://localhost:5173";
+    p["script-src"] = "'self' 'unsafe-inline'";
+    p["style-src"] = "'self' 'unsafe-inline'";
+    p["style-src-elem"] = "'self' 'unsafe-inline' data:";
     return p;
 }
 

@@ -102,13 +102,7 @@ nlohmann::ordered_json Updates::details(std::string_view current, std::string_vi
     return out;
 }
 
-std::string running_version(const platform::App& app) {
-    const SemanticVersion& v = app.context().package.semver;
-    std::string text = std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
-    if (!v.prerelease.empty()) text += "-" + v.prerelease;
-    if (!v.build.empty()) text += "+" + v.build;
-    return text;
-}
+std::string running_version(const platform::App& app) { return app.context().package.version; }
 
 // ---------------------------------------------------------------- window
 
