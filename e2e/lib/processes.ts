@@ -129,11 +129,6 @@ export async function stop(p: Started | Started["pid"], graceMs = 3000): Promise
   await waitGone(left, 2000);
 }
 
-/** Ends every process this module started that still runs, last started first. */
-export async function stopAll(): Promise<void> {
-  for (const p of [...running].reverse()) await stop(p);
-}
-
 /** A free TCP port on the loopback address. */
 export function freePort(): Promise<number> {
   return new Promise((resolve, reject) => {
