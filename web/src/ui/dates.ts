@@ -54,6 +54,12 @@ export function formatDateTime(value: DateInput, language: string): string {
   return valid(date) ? format(date, language, { dateStyle: "medium", timeStyle: "short" }) : "";
 }
 
+/** Day, the month's full name and year. */
+export function formatLongDate(value: DateInput, language: string): string {
+  const date = toDate(value);
+  return valid(date) ? format(date, language, { day: "numeric", month: "long", year: "numeric" }) : "";
+}
+
 /** Two-digit day and month, full year, two-digit hour and minute. */
 export function formatNumericDateTime(value: DateInput, language: string): string {
   const date = toDate(value);

@@ -30,6 +30,7 @@ export {
   formatAgo,
   formatDateTime,
   formatListDate,
+  formatLongDate,
   formatMonthTitle,
   formatNumericDateTime,
   formatShortDate,

@@ -1,6 +1,8 @@
 // The answers of the update window's commands, and what the page derives
 // from them.
 
+import { formatLongDate } from "@/ui";
+
 /** The notes of one release in the requested language. */
 export interface ReleaseNotes {
   new: string[];
@@ -45,18 +47,8 @@ export interface UpdateDetails {
  */
 export function releaseDateText(text: string | null, language: string): string | null {
   if (text === null) return null;
-  const day = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text);
-  let date: Date;
-  if (day) {
-    const [year, month, dayOfMonth] = [Number(day[1]), Number(day[2]) - 1, Number(day[3])];
-    date = new Date(year, month, dayOfMonth);
-    // No rolling over: "2024-02-30" is no day at all.
-    if (date.getMonth() !== month || date.getDate() !== dayOfMonth) return null;
-  } else {
-    date = new Date(text);
-  }
-  if (Number.isNaN(date.getTime())) return null;
-  return new Intl.DateTimeFormat(language, { day: "numeric", month: "long", year: "numeric" }).format(date);
+  const shown = formatLongDate(text, language);
+  return shown === "" ? null : shown;
 }
 
 /** How often the page asks for the progress while an installation runs. */
