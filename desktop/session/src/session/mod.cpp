@@ -236,6 +236,10 @@ std::string host_device_label() {
 
 namespace {
 
+std::error_code std_error(const boost::system::error_code& ec) {
+    return std::error_code(ec.value(), std::system_category());
+}
+
 // What the deadline's handler may touch after the listening coroutine ended.
 struct Listening {
     std::shared_ptr<tcp::acceptor> acceptor;
@@ -276,7 +280,7 @@ asio::awaitable<Result<std::string, SessionError>> wait_for_code(std::shared_ptr
         co_await acceptor->async_accept(*connection, asio::redirect_error(asio::use_awaitable, ec));
         if (listening->timed_out) co_return fail(SessionError(SessionError::Kind::TimedOut));
         if (ec == asio::error::would_block || ec == asio::error::try_again) continue;
-        if (ec) co_return fail(SessionError::loopback(std::error_code(ec.value(), std::system_category())));
+        if (ec) co_return fail(SessionError::loopback(std_error(ec)));
         listening->connection = connection;
         CallbackOutcome outcome = co_await serve_connection(connection, state, connection_limit);
         listening->connection.reset();
@@ -287,10 +291,6 @@ asio::awaitable<Result<std::string, SessionError>> wait_for_code(std::shared_ptr
             case CallbackOutcome::Kind::Code: co_return std::move(outcome.code);
         }
     }
-}
-
-std::error_code std_error(const boost::system::error_code& ec) {
-    return std::error_code(ec.value(), std::system_category());
 }
 
 }  // namespace
