@@ -4,7 +4,7 @@
 import { MutationCache, QueryCache, QueryClient, type QueryKey } from "@tanstack/react-query";
 import { toast } from "@/app-shell/toast";
 import { i18n } from "@/i18n";
-import { ApiError } from "@/public";
+import { ApiError, getAuthSession } from "@/public";
 
 declare module "@tanstack/react-query" {
   interface Register {
@@ -14,7 +14,7 @@ declare module "@tanstack/react-query" {
   }
 }
 
-export const sessionKey: QueryKey = ["/auth/session"];
+export const sessionKey: QueryKey = getAuthSession.queryKey();
 
 /** The longest delay a browser timer takes (2^31 - 1 ms); a longer one would fire at once. */
 export const maxTimerDelay = 2_147_483_647;
