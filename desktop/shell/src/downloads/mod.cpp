@@ -3,6 +3,8 @@
 #include "corvane/log.hpp"
 #include "error_record.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdlib>
 #include <vector>
 
@@ -77,47 +79,11 @@ std::optional<std::string> download_name(const std::filesystem::path& path) {
     return utf8_lossy(parts.back());
 }
 
-namespace {
-void append_json_string(std::string& out, std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += '"';
-    for (char ch : text) {
-        auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out += kHex[c >> 4];
-                out += kHex[c & 15];
-            } else {
-                out += ch;
-            }
-        }
-    }
-    out += '"';
-}
-}  // namespace
-
 std::string download_notice(std::optional<std::uint64_t> id, const std::optional<std::string>& name, bool success) {
-    std::string out = "{\"id\":";
-    out += id ? std::to_string(*id) : "null";
-    out += ",\"name\":";
-    if (name) {
-        append_json_string(out, *name);
-    } else {
-        out += "null";
-    }
-    out += ",\"success\":";
-    out += success ? "true" : "false";
-    out += '}';
-    return out;
+    nlohmann::ordered_json notice = {{"id", nullptr}, {"name", nullptr}, {"success", success}};
+    if (id) notice["id"] = *id;
+    if (name) notice["name"] = *name;
+    return notice.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 bool record_download(platform::App& app, const platform::DownloadEvent& event) {
