@@ -63,10 +63,11 @@ namespace {
 // executor. A call that throws or is abandoned did not complete: Protocol.
 template <class R, class F>
 asio::awaitable<R> on_blocking_pool(Runtime& runtime, F f) {
-    auto body = [f = std::move(f)]() mutable -> asio::awaitable<std::optional<R>> { co_return std::optional<R>(f()); };
+    // co_spawn wants a default-constructible result, hence the optional.
+    auto body = [f = std::move(f)]() mutable { return std::optional<R>(f()); };
     std::optional<R> outcome;
     try {
-        outcome = co_await asio::co_spawn(runtime.blocking_executor(), std::move(body), asio::use_awaitable);
+        outcome = co_await run_blocking(runtime, std::move(body));
     } catch (...) {
         outcome.reset();
     }
