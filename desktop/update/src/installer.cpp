@@ -26,20 +26,20 @@ bool unicode_white_space(std::uint32_t cp) {
            cp == 0x3000;
 }
 
-// The code point of the well-formed UTF-8 sequence that fills `s` exactly.
-std::optional<std::uint32_t> sole_code_point(std::string_view s) {
-    if (s.empty() || !json::valid_utf8(s)) return std::nullopt;
-    const auto b0 = static_cast<unsigned char>(s[0]);
-    std::size_t len = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-    if (len != s.size()) return std::nullopt;
-    std::uint32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-    for (std::size_t i = 1; i < len; ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-    return cp;
-}
-
 std::size_t char_length_at(std::string_view s, std::size_t i) {
     const auto b0 = static_cast<unsigned char>(s[i]);
     return b0 < 0xC0 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
+}
+
+// The code point of the well-formed UTF-8 sequence that fills `s` exactly.
+std::optional<std::uint32_t> sole_code_point(std::string_view s) {
+    if (s.empty() || !json::valid_utf8(s)) return std::nullopt;
+    const std::size_t len = char_length_at(s, 0);
+    if (len != s.size()) return std::nullopt;
+    const auto b0 = static_cast<unsigned char>(s[0]);
+    std::uint32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+    for (std::size_t i = 1; i < len; ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+    return cp;
 }
 
 std::string_view trim_white_space(std::string_view s) {
