@@ -120,13 +120,7 @@ export function installBeforeUpdateHook(): void {
 /** Forgets every unsent draft and a pending hand-off (at sign-out: the next person must not get them). */
 export function clearDraftsAndHandoff(): void {
   try {
-    const storage = window.sessionStorage;
-    const keys: string[] = [];
-    for (let index = 0; index < storage.length; index += 1) {
-      const key = storage.key(index);
-      if (key !== null && key.startsWith(draftKeyPrefix)) keys.push(key);
-    }
-    for (const key of keys) storage.removeItem(key);
+    for (const key of Object.keys(draftEntries())) window.sessionStorage.removeItem(key);
   } catch {
     // No session storage: no drafts.
   }
