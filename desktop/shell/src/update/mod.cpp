@@ -143,8 +143,7 @@ std::string_view check_outcome_text(CheckOutcome outcome) {
 }
 
 bool version_differs(const cu::Version& running, const cu::Version& release) {
-    return running.major != release.major || running.minor != release.minor || running.patch != release.patch ||
-           running.pre != release.pre || running.build != release.build;
+    return running != release;
 }
 
 std::string release_endpoint(std::string_view server, std::string_view install_id) {
