@@ -9,7 +9,7 @@
 import type { Page } from "playwright-core";
 import { describe } from "vitest";
 import { desktopSignIn } from "../fake-server/src/client.js";
-import { SEED_PASSWORD, SEED_USERS } from "../fake-server/src/seed.js";
+import { SEED_USERS } from "../fake-server/src/seed.js";
 import type { RunningFakeServer } from "../fake-server/src/serve.js";
 import authTexts from "../../web/src/i18n/texts/auth";
 import desktopTexts from "../../web/src/i18n/texts/desktop";
@@ -28,7 +28,7 @@ import templatesTexts from "../../web/src/i18n/texts/templates";
 import toastTexts from "../../web/src/i18n/texts/toast";
 import updaterTexts from "../../web/src/i18n/texts/updater";
 import { webBuildHas } from "../lib/paths.js";
-import { expect, openApp, requests, screenBuilt, signIn, test } from "./fixtures.js";
+import { expect, fillSignIn, openApp, requests, screenBuilt, signIn, test } from "./fixtures.js";
 
 const nav = navTexts.texts.en;
 const auth = authTexts.texts.en;
@@ -65,12 +65,6 @@ async function sectionLinks(page: Page): Promise<[string, string, boolean][]> {
         a.getAttribute("aria-current") === "page",
       ]),
     ) as Promise<[string, string, boolean][]>;
-}
-
-async function fillSignIn(page: Page, email: string): Promise<void> {
-  await page.getByLabel(auth["signIn.email"]!).fill(email);
-  await page.getByLabel(auth["signIn.password"]!, { exact: true }).fill(SEED_PASSWORD);
-  await page.getByRole("button", { name: auth["signIn.submit"]!, exact: true }).click();
 }
 
 // The routes exist as stand-ins before their screens; a screen's own text says it is built.

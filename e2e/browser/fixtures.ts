@@ -134,6 +134,13 @@ export async function signIn(page: Page, fake: RunningFakeServer, email: string,
   if (res.status() !== 200) throw new Error(`signing in ${email} failed: ${res.status()} ${await res.text()}`);
 }
 
+/** Fills the sign-in screen with an e-mail address and a password and sends it. */
+export async function fillSignIn(page: Page, email: string, password = SEED_PASSWORD): Promise<void> {
+  await page.getByLabel("Email").fill(email);
+  await page.getByLabel("Password", { exact: true }).fill(password);
+  await page.getByRole("button", { name: "Sign in", exact: true }).click();
+}
+
 export interface LoggedRequest {
   seq: number;
   method: string;

@@ -3,15 +3,9 @@
 // Each block runs only when the web build holds its screen.
 import { describe } from "vitest";
 import { SEED_PASSWORD, SEED_TOTP_CODE, SEED_USERS } from "../fake-server/src/seed.js";
-import { expect, openApp, requests, screenBuilt, signIn, test } from "./fixtures.js";
+import { expect, fillSignIn, openApp, requests, screenBuilt, signIn, test } from "./fixtures.js";
 import type { Page } from "playwright-core";
 import { webBuildHas } from "../lib/paths.js";
-
-async function fillSignIn(page: Page, email: string, password: string): Promise<void> {
-  await page.getByLabel("Email").fill(email);
-  await page.getByLabel("Password", { exact: true }).fill(password);
-  await page.getByRole("button", { name: "Sign in", exact: true }).click();
-}
 
 function userMenu(page: Page) {
   return page.getByRole("button", { name: /^User menu for / });

@@ -2,16 +2,9 @@
 // codes (copy and download), going back to another address, and the phone app's callback page.
 import { describe } from "vitest";
 import { readFile } from "node:fs/promises";
-import type { Page } from "playwright-core";
-import { SEED_PASSWORD, SEED_TOTP_CODE, SEED_USERS } from "../fake-server/src/seed.js";
-import { expect, openApp, screenBuilt, test } from "./fixtures.js";
+import { SEED_TOTP_CODE, SEED_USERS } from "../fake-server/src/seed.js";
+import { expect, fillSignIn, openApp, screenBuilt, test } from "./fixtures.js";
 import { webBuildHas } from "../lib/paths.js";
-
-async function fillSignIn(page: Page, email: string): Promise<void> {
-  await page.getByLabel("Email").fill(email);
-  await page.getByLabel("Password", { exact: true }).fill(SEED_PASSWORD);
-  await page.getByRole("button", { name: "Sign in", exact: true }).click();
-}
 
 const signInBuilt = screenBuilt("/login") && webBuildHas("Incorrect email or password.");
 const phoneCallbackBuilt = screenBuilt("/oauth/mobile/callback") && webBuildHas("Open the Brindlecast app");
