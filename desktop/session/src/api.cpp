@@ -28,19 +28,11 @@ bool has_refused_character(std::string_view text) {
     std::string decoded = utf8_lossy(text);
     std::size_t i = 0;
     while (i < decoded.size()) {
-        auto b = static_cast<unsigned char>(decoded[i]);
-        char32_t c;
-        std::size_t len;
-        if (b < 0x80) c = b, len = 1;
-        else if (b < 0xE0) c = ((b & 0x1F) << 6) | (decoded[i + 1] & 0x3F), len = 2;
-        else if (b < 0xF0) c = ((b & 0x0F) << 12) | ((decoded[i + 1] & 0x3F) << 6) | (decoded[i + 2] & 0x3F), len = 3;
-        else c = ((b & 0x07) << 18) | ((decoded[i + 1] & 0x3F) << 12) | ((decoded[i + 2] & 0x3F) << 6) |
-                 (decoded[i + 3] & 0x3F), len = 4;
+        auto [c, len] = decode_at(decoded, i);
+        if (len == 0) return true;  // cannot happen after utf8_lossy
         i += len;
         bool control = c <= 0x1F || (c >= 0x7F && c <= 0x9F);
-        bool space = c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-                     c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-        if (control || space || c == '#') return true;
+        if (control || is_unicode_space(c) || c == '#') return true;
     }
     return false;
 }

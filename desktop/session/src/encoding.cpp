@@ -1,4 +1,4 @@
-// Base64 in its two alphabets, lossy UTF-8 decoding and byte-class checks.
+// Base64 in its two alphabets, UTF-8 decoding and byte-class checks.
 #include "internal.hpp"
 
 #include <array>
@@ -173,6 +173,26 @@ std::string utf8_lossy(std::string_view bytes) {
     if (run == 0) return std::string(bytes);
     out.append(bytes.substr(run));
     return out;
+}
+
+bool is_unicode_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t i) {
+    auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) return {b, 1};
+    std::size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+    if (len == 0 || i + len > s.size()) return {0, 0};
+    char32_t c = b & (0x3F >> (len - 1));
+    for (std::size_t k = 1; k < len; ++k) {
+        auto n = static_cast<unsigned char>(s[i + k]);
+        if ((n & 0xC0) != 0x80) return {0, 0};
+        c = (c << 6) | (n & 0x3F);
+    }
+    return {c, len};
 }
 
 bool is_visible_ascii(std::string_view text) {

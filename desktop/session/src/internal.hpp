@@ -32,6 +32,12 @@ std::string base64url_encode(std::string_view bytes);
 // Encoding Standard's decoder does).
 std::string utf8_lossy(std::string_view bytes);
 
+// The code point that starts at i and its length in bytes; length 0 for an
+// invalid sequence.
+std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t i);
+// Unicode white space (TAB to CR, space, NEL, NBSP, ...).
+bool is_unicode_space(char32_t c);
+
 // 0x20..0x7E and TAB only.
 bool is_visible_ascii(std::string_view text);
 // No byte below 0x20 other than TAB, no 0x7F.
