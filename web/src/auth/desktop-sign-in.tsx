@@ -2,7 +2,7 @@ import { useQueryClient } from "@tanstack/react-query";
 import { ExternalLink, Server } from "lucide-react";
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
-import type { BrowserSignIn } from "@/desktop";
+import { shellErrorCode, type BrowserSignIn } from "@/desktop";
 import { Alert, Button, Field, Input, Spinner } from "@/ui";
 import { AuthHeading, AuthLayout } from "./layout";
 
@@ -15,8 +15,7 @@ export type DesktopErrorCode = (typeof desktopErrorCodes)[number] | "internal";
 
 /** The shown code of a failed sign-in: the failure's own code when the page has a text for it, else "internal". */
 export function desktopErrorCode(failure: unknown): DesktopErrorCode {
-  if (failure === null || typeof failure !== "object" || !("code" in failure)) return "internal";
-  const code = String((failure as { code: unknown }).code);
+  const code = shellErrorCode(failure);
   return (desktopErrorCodes as readonly string[]).includes(code) ? (code as DesktopErrorCode) : "internal";
 }
 
