@@ -58,12 +58,9 @@ std::string rollback_message(const RollbackError& error) {
 }
 
 std::optional<std::string> updater_public_key(const Context& context) {
-    const nlohmann::json& plugins = context.plugins;
-    if (!plugins.is_object()) return std::nullopt;
-    auto updater = plugins.find("updater");
-    if (updater == plugins.end() || !updater->is_object()) return std::nullopt;
-    auto key = updater->find("pubkey");
-    if (key == updater->end() || !key->is_string()) return std::nullopt;
+    const nlohmann::json& updater = context.updater();
+    auto key = updater.find("pubkey");
+    if (key == updater.end() || !key->is_string()) return std::nullopt;
     return key->get<std::string>();
 }
 
