@@ -38,6 +38,8 @@ std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t i);
 // Unicode white space (TAB to CR, space, NEL, NBSP, ...).
 bool is_unicode_space(char32_t c);
 
+// Equal when compared with ASCII letters folded to lower case.
+bool ascii_iequal(std::string_view a, std::string_view b);
 // 0x20..0x7E and TAB only.
 bool is_visible_ascii(std::string_view text);
 // No byte below 0x20 other than TAB, no 0x7F.

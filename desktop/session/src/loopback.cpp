@@ -18,15 +18,6 @@ namespace corvane::session {
 
 namespace {
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    return true;
-}
-
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 std::string_view trim(std::string_view s) {
@@ -173,7 +164,7 @@ PageLanguage page_language(std::string_view request) {
     std::string_view value;
     for_each_line(request, [&](std::string_view line) {
         std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos || colon != 15 || !iequal(line.substr(0, colon), "accept-language"))
+        if (colon == std::string_view::npos || colon != 15 || !ascii_iequal(line.substr(0, colon), "accept-language"))
             return true;
         value = line.substr(colon + 1);
         return false;
@@ -189,9 +180,9 @@ PageLanguage page_language(std::string_view request) {
         std::string_view primary = tag.substr(0, tag.find('-'));
         std::optional<PageLanguage> language;
         if (primary.size() == 2) {
-            if (iequal(primary, "de")) language = PageLanguage::De;
-            else if (iequal(primary, "en")) language = PageLanguage::En;
-            else if (iequal(primary, "ru")) language = PageLanguage::Ru;
+            if (ascii_iequal(primary, "de")) language = PageLanguage::De;
+            else if (ascii_iequal(primary, "en")) language = PageLanguage::En;
+            else if (ascii_iequal(primary, "ru")) language = PageLanguage::Ru;
         }
         if (language) {
             double weight = 1;
