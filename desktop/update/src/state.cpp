@@ -15,12 +15,9 @@ using detail::read_optional_text;
 using detail::read_text;
 using detail::record_object;
 
-IoError io_error(int err) {
-    const std::error_code code(err, std::system_category());
-    return IoError{code.message(), code};
-}
-
 IoError io_error(const std::error_code& code) { return IoError{code.message(), code}; }
+
+IoError io_error(int err) { return io_error(std::error_code(err, std::system_category())); }
 
 bool read_trial(const json::Value& v, Trial& out, std::string& err) {
     if (!record_object(v, "Trial", err)) return false;
