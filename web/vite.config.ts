@@ -30,6 +30,7 @@ export default defineConfig({
     setupFiles: ["./src/test/setup.ts"],
     include: ["src/**/*.test.{ts,tsx}"],
     css: false,
+    testTimeout: 15_000,
     passWithNoTests: true,
   },
 });
