@@ -5,6 +5,9 @@
 import type { TFunction } from "i18next";
 import { Archive, ArrowUp, Check, ChevronsUp, Clock, Dot, Mail, MailOpen, Newspaper, Paperclip } from "lucide-react";
 import { memo, type KeyboardEvent, type MouseEvent } from "react";
+// Class names joined without conflict resolution (clsx, not the kit's cn): the row's classes never
+// override each other, and a list of thousands of rows cannot afford a merge per element.
+import { clsx as cn } from "clsx";
 import { initialsOf } from "@/app-shell/users";
 import { badge, chip, SlaView, statusTints } from "./badges";
 import { formatBytes, formatFullDate, formatLocalDateTime, formatMediumDateTime, formatRelative } from "./format";
@@ -40,16 +43,6 @@ export interface RowTexts {
 }
 
 const states: TicketState[] = ["done", "waiting", "working", "none"];
-
-/**
- * Class names joined without conflict resolution: the row's classes never
- * override each other, and a list of thousands of rows cannot afford a merge per element.
- */
-function cn(...parts: Array<string | false | null | undefined>): string {
-  let out = "";
-  for (const part of parts) if (part) out = out === "" ? part : `${out} ${part}`;
-  return out;
-}
 
 const rowClasses = cn(
   "group/row relative grid cursor-default items-center gap-x-3 gap-y-0.5 border-b px-3 py-2 text-sm outline-none",
