@@ -24,8 +24,6 @@ std::optional<std::uint32_t> parse_channel_ref(std::string_view text) {
     return id;
 }
 
-std::string channel_ref(std::uint32_t id) { return std::string(kChannelPrefix) + std::to_string(id); }
-
 std::string not_found_text(std::string_view command) {
     return "Command " + std::string(command) + " not found";
 }

@@ -80,7 +80,6 @@ public:
 // The text form of a channel argument: "__CHANNEL__:" and the id in decimal
 // (at least one digit, one optional leading "+", at most 4294967295).
 std::optional<std::uint32_t> parse_channel_ref(std::string_view text);
-std::string channel_ref(std::uint32_t id);
 
 // The window shell's plain call-error texts.
 std::string not_found_text(std::string_view command);
