@@ -196,8 +196,9 @@ export class UpdateService {
   offer(origin: string, query: { target: string; install_id: string; channel: string }): Record<string, unknown> {
     const r = this.release!;
     const now = this.state.clock();
+    const installer = installerBytes(r.version, query.target);
     const files: Record<string, { size: number }> = {};
-    files[query.target] = { size: installerBytes(r.version, query.target).length };
+    files[query.target] = { size: installer.length };
     const metadata = JSON.stringify({
       version: r.version,
       rollback: r.rollback,
@@ -217,7 +218,6 @@ export class UpdateService {
       ...r.envelope_override,
     });
     const envelopeSignature = this.signWith(this.keys.envelope, r.envelope_key, envelope);
-    const installer = installerBytes(r.version, query.target);
     const signed = r.bad_installer_signature ? Buffer.from("something else") : installer;
     const fileName = `Corvane-${r.version}-setup`;
     return {
