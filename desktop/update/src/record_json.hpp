@@ -52,4 +52,16 @@ private:
 
 void write_verified(Writer& w, const Verified& v);
 
+// Parses `text` and reads the whole of it with `from` (one of the readers
+// above, for a record of type `Record`).
+template <class Record, class From>
+Result<Record, std::string> read_record(std::string_view text, From from) {
+    auto parsed = json::parse(text);
+    if (!parsed) return fail(std::move(parsed).error());
+    Record record;
+    std::string err;
+    if (!from(*parsed, record, err)) return fail(std::move(err));
+    return record;
+}
+
 }  // namespace corvane::update::detail

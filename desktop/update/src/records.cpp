@@ -120,21 +120,11 @@ Result<Signatures, std::string> read_signatures(const nlohmann::json& corvane) {
 }
 
 Result<Metadata, std::string> read_metadata(std::string_view text) {
-    auto parsed = json::parse(text);
-    if (!parsed) return fail(std::move(parsed).error());
-    Metadata m;
-    std::string err;
-    if (!metadata_from(*parsed, m, err)) return fail(std::move(err));
-    return m;
+    return detail::read_record<Metadata>(text, metadata_from);
 }
 
 Result<Envelope, std::string> read_envelope(std::string_view text) {
-    auto parsed = json::parse(text);
-    if (!parsed) return fail(std::move(parsed).error());
-    Envelope e;
-    std::string err;
-    if (!envelope_from(*parsed, e, err)) return fail(std::move(err));
-    return e;
+    return detail::read_record<Envelope>(text, envelope_from);
 }
 
 Sections notes_for_language(const Verified& release, std::string_view language) {

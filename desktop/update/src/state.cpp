@@ -211,12 +211,7 @@ std::string make_install_id(std::span<const std::uint8_t, 16> random) {
 }
 
 Result<Stored, std::string> read_stored(std::string_view text) {
-    auto parsed = json::parse(text);
-    if (!parsed) return fail(std::move(parsed).error());
-    Stored stored;
-    std::string err;
-    if (!stored_from(*parsed, stored, err)) return fail(std::move(err));
-    return stored;
+    return detail::read_record<Stored>(text, stored_from);
 }
 
 std::string write_stored(const Stored& s) {
