@@ -12,17 +12,6 @@ std::atomic<bool> sink_present{false};
 
 }  // namespace
 
-std::string_view level_name(Level level) {
-    switch (level) {
-        case Level::Error: return "ERROR";
-        case Level::Warn: return "WARN";
-        case Level::Info: return "INFO";
-        case Level::Debug: return "DEBUG";
-        case Level::Trace: return "TRACE";
-    }
-    return "?";
-}
-
 std::string Event::field(std::string_view name) const {
     for (const auto& f : fields) {
         if (f.name == name) return f.value;

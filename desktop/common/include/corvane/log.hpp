@@ -14,8 +14,6 @@ namespace corvane::log {
 
 enum class Level { Error, Warn, Info, Debug, Trace };
 
-std::string_view level_name(Level level);
-
 struct Field {
     std::string name;
     std::string value;
