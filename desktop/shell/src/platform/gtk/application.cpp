@@ -329,7 +329,6 @@ Result<void, ShellError> ShellWindow::create(WebKitWebContext* context, const st
     GtkWindow* window = GTK_WINDOW(window_);
     gtk_window_set_title(window, config_.title.c_str());
     gtk_window_set_resizable(window, config_.resizable);
-    gtk_window_set_decorated(window, config_.decorations);
     gtk_window_set_keep_above(window, config_.always_on_top);
     gtk_window_set_skip_taskbar_hint(window, config_.skip_taskbar);
     if (config_.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
