@@ -1,24 +1,14 @@
-import type { IncomingMessage } from "node:http";
-import { Hono, type Context, type MiddlewareHandler } from "hono";
-import { getCookie } from "hono/cookie";
+import { Hono, type MiddlewareHandler } from "hono";
 import { problem, unauthenticated } from "./http.js";
-import { ServerState, type Principal, type StateOptions } from "./state.js";
-import { isLoopbackAddress, sha256hex } from "./util.js";
+import { ServerState, type StateOptions } from "./state.js";
+import { sha256hex } from "./util.js";
+import { principalOf, type App, type Ctx, type Env } from "./context.js";
 import { registerAuth } from "./routes/auth.js";
 import { registerOAuth } from "./routes/oauth.js";
 import { registerMain } from "./routes/main.js";
 import { registerControl } from "./routes/control.js";
 import { registerUpdates, UpdateService, type UpdateOptions } from "./routes/updates.js";
 import { registerStatic } from "./routes/static.js";
-
-export type Env = {
-  Bindings: { incoming?: IncomingMessage };
-  Variables: { principal: Principal | undefined };
-};
-export type App = Hono<Env>;
-export type Ctx = Context<Env>;
-
-export const SESSION_COOKIE = "corvane_session";
 
 /** Paths under /api/v1 that answer without a signed-in person. */
 const PUBLIC_PATHS: (string | RegExp)[] = [
@@ -54,35 +44,6 @@ export interface FakeServer {
   app: App;
   state: ServerState;
   updates: UpdateService;
-}
-
-/** The remote address of a request; undefined for in-process requests (app.request), which count as loopback. */
-export function remoteAddress(c: Ctx): string | undefined {
-  return c.env?.incoming?.socket?.remoteAddress;
-}
-
-export function isLoopbackRequest(c: Ctx): boolean {
-  const incoming = c.env?.incoming;
-  if (!incoming) return true;
-  return isLoopbackAddress(incoming.socket.remoteAddress);
-}
-
-export function principalOf(state: ServerState, c: Ctx): Principal | undefined | "bad_token" {
-  const authorization = c.req.header("authorization");
-  if (authorization !== undefined) {
-    const m = /^Bearer ([!-~]+)$/.exec(authorization);
-    if (!m) return "bad_token";
-    const family = state.familyByAccess(m[1]!);
-    const user = family ? state.userById(family.userId) : undefined;
-    if (!family || !user || user.disabled) return "bad_token";
-    return { kind: "bearer", user, family, token: m[1]! };
-  }
-  const id = getCookie(c, SESSION_COOKIE);
-  const session = id ? state.sessions.get(id) : undefined;
-  const user = session ? state.userById(session.userId) : undefined;
-  if (!session || !user || user.disabled) return undefined;
-  session.lastSeen = state.now();
-  return { kind: "cookie", user, session };
 }
 
 function isPublic(path: string): boolean {

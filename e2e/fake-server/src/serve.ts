@@ -4,7 +4,8 @@ import type { IncomingMessage, Server } from "node:http";
 import type { Duplex } from "node:stream";
 import { createAdaptorServer } from "@hono/node-server";
 import { WebSocketServer, type WebSocket } from "ws";
-import { createFakeServer, SESSION_COOKIE, type FakeServer, type FakeServerOptions } from "./app.js";
+import { createFakeServer, type FakeServer, type FakeServerOptions } from "./app.js";
+import { SESSION_COOKIE } from "./context.js";
 import type { EventListener } from "./state.js";
 import { isLoopbackAddress } from "./util.js";
 

@@ -1,5 +1,5 @@
 import { deleteCookie, getCookie, setCookie } from "hono/cookie";
-import { SESSION_COOKIE, type App } from "../app.js";
+import { SESSION_COOKIE, type App } from "../context.js";
 import type { User } from "../data.js";
 import { badRequest, json, jsonBody, noContent, notFound, problem } from "../http.js";
 import { SEED_RECOVERY_CODE, SEED_TOTP_CODE } from "../seed.js";

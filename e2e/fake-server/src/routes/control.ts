@@ -1,6 +1,6 @@
 // Test-control routes under /__test: read the request log, inject answers, act as a colleague,
 // reset the data. Outside /api/v1 and answered only to loopback callers.
-import { isLoopbackRequest, type App } from "../app.js";
+import { isLoopbackRequest, type App } from "../context.js";
 import { badRequest, json, jsonBody, noContent, notFound, problem } from "../http.js";
 import type { ServerState } from "../state.js";
 import type { UpdateService } from "./updates.js";

@@ -1,6 +1,6 @@
 // The main road: company, people, profiles, AI status, notifications, change feed, mail accounts,
 // views and groups, tickets with paging and counts, presence.
-import type { App, Ctx } from "../app.js";
+import type { App, Ctx } from "../context.js";
 import type { Draft, Ticket, User } from "../data.js";
 import {
   badRequest,

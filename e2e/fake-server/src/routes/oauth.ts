@@ -1,4 +1,4 @@
-import type { App } from "../app.js";
+import type { App } from "../context.js";
 import { forbidden, json, jsonBody, problem } from "../http.js";
 import { ServerState } from "../state.js";
 

@@ -2,7 +2,7 @@
 // under the built application's content-security policy with this server's own origin for the API.
 import { existsSync, readFileSync, statSync } from "node:fs";
 import { extname, join, normalize, sep } from "node:path";
-import type { App } from "../app.js";
+import type { App } from "../context.js";
 
 const TYPES: Record<string, string> = {
   ".html": "text/html; charset=utf-8",

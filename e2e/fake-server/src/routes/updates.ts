@@ -4,7 +4,7 @@ import { createHash, createPrivateKey, createPublicKey, generateKeyPairSync, ran
 import { existsSync, readFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import type { App } from "../app.js";
+import type { App } from "../context.js";
 import { json, problem } from "../http.js";
 import type { ServerState } from "../state.js";
 import { iso } from "../util.js";
