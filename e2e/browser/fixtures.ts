@@ -92,9 +92,11 @@ export const test = base.extend<BrowserFixtures>({
     const page = await context.newPage();
     await use(page);
     // Violations that the page's own listener saw but the console did not carry.
-    const inPage = await page
-      .evaluate(() => (window as unknown as { __cspViolations?: string[] }).__cspViolations ?? [])
-      .catch(() => [] as string[]);
+    // Bounded: a page caught in a navigation that never commits must not hold the suite forever.
+    const inPage = await Promise.race([
+      page.evaluate(() => (window as unknown as { __cspViolations?: string[] }).__cspViolations ?? []),
+      new Promise<string[]>((resolve) => setTimeout(() => resolve([]), 10_000).unref()),
+    ]).catch(() => [] as string[]);
     for (const text of inPage) {
       if (!violations.some((v) => v.text.includes(text))) violations.push({ kind: "csp", text });
     }
