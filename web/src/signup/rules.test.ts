@@ -1,6 +1,5 @@
-import { createHash } from "node:crypto";
 import { linkTokenOf } from "./link-token";
-import { BATCH_SIZE, UNSOLVABLE, proofToken, solveChallenge, type Challenge } from "./proof";
+import { BATCH_SIZE, UNSOLVABLE, proofToken, sha256Hex, solveChallenge, type Challenge } from "./proof";
 import { firstLabel, looksLikeEmail, passwordLongEnough, requestLanguage } from "./rules";
 import { slugFromCompany, slugProblem } from "./slug";
 
@@ -109,10 +108,8 @@ describe("small rules", () => {
   });
 });
 
-const sha256 = (text: string) => createHash("sha256").update(text, "utf8").digest("hex");
-
-function challengeFor(number: number, maxnumber: number, salt = "salt-1."): Challenge {
-  return { algorithm: "SHA-256", challenge: sha256(`${salt}${number}`), maxnumber, salt, signature: "sig" };
+async function challengeFor(number: number, maxnumber: number, salt = "salt-1."): Promise<Challenge> {
+  return { algorithm: "SHA-256", challenge: await sha256Hex(`${salt}${number}`), maxnumber, salt, signature: "sig" };
 }
 
 describe("solveChallenge", () => {
@@ -123,7 +120,7 @@ describe("solveChallenge", () => {
     ["at the maximum", 1234, 1234],
     ["at a maximum on a batch boundary", 1000, 1000],
   ])("finds the number %s", async (_name, number, maxnumber) => {
-    const result = await solveChallenge(challengeFor(number, maxnumber), new AbortController().signal);
+    const result = await solveChallenge(await challengeFor(number, maxnumber), new AbortController().signal);
     expect(result).toEqual({ kind: "solved", number });
   });
 
@@ -135,7 +132,7 @@ describe("solveChallenge", () => {
       tried.push(Number(text.slice("salt-1.".length)));
       return "0".repeat(64);
     };
-    const result = await solveChallenge(challengeFor(0, 1200), new AbortController().signal, digest);
+    const result = await solveChallenge(await challengeFor(0, 1200), new AbortController().signal, digest);
     clearInterval(timer);
     expect(result).toEqual({ kind: "unsolvable", message: UNSOLVABLE });
     expect(tried).toEqual(Array.from({ length: 1201 }, (_, n) => n));
@@ -143,7 +140,7 @@ describe("solveChallenge", () => {
   });
 
   it("a number just past the maximum is not tried", async () => {
-    const result = await solveChallenge(challengeFor(1001, 1000), new AbortController().signal);
+    const result = await solveChallenge(await challengeFor(1001, 1000), new AbortController().signal);
     expect(result.kind).toBe("unsolvable");
   });
 
@@ -155,13 +152,17 @@ describe("solveChallenge", () => {
       if (tried === 10) controller.abort();
       return "0".repeat(64);
     };
-    const result = await solveChallenge(challengeFor(0, 100_000), controller.signal, digest);
+    const result = await solveChallenge(await challengeFor(0, 100_000), controller.signal, digest);
     expect(result).toEqual({ kind: "aborted" });
     expect(tried).toBe(BATCH_SIZE);
   });
 
+  it("digests the UTF-8 bytes as SHA-256", async () => {
+    expect(await sha256Hex("abc")).toBe("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  });
+
   it("uses SHA-256 over UTF-8 whatever the algorithm says", async () => {
-    const challenge = { ...challengeFor(7, 10, "sälz-"), algorithm: "SHA-512" };
+    const challenge = { ...(await challengeFor(7, 10, "sälz-")), algorithm: "SHA-512" };
     expect(await solveChallenge(challenge, new AbortController().signal)).toEqual({ kind: "solved", number: 7 });
   });
 });

@@ -1,10 +1,10 @@
-import { createHash } from "node:crypto";
 import { act, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { englishTexts, problem } from "@/auth/test-utils";
 import { renderPage } from "@/test/render";
 import { serve, type Reply, type Server } from "@/test/server";
 import { ConfirmRegistrationPage } from "./confirm-registration-page";
+import { sha256Hex } from "./proof";
 import { SignupPage } from "./signup-page";
 
 beforeAll(englishTexts);
@@ -13,14 +13,14 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-const sha256 = (text: string) => createHash("sha256").update(text, "utf8").digest("hex");
 
 let challenges = 0;
 /** A fresh solvable challenge per request, numbered so a test can tell which proof was sent. */
-function challenge(): Reply {
+async function challenge(): Promise<Reply> {
   challenges += 1;
   const salt = `salt-${challenges}.`;
-  return { body: { algorithm: "SHA-256", challenge: sha256(`${salt}${challenges + 2}`), maxnumber: 50, salt, signature: `sig-${challenges}` } };
+  const digest = await sha256Hex(`${salt}${challenges + 2}`);
+  return { body: { algorithm: "SHA-256", challenge: digest, maxnumber: 50, salt, signature: `sig-${challenges}` } };
 }
 
 const decodeProof = (token: string) => JSON.parse(atob(token)) as Record<string, unknown>;
@@ -85,7 +85,7 @@ describe("registration form", () => {
     const proof = decodeProof(body.captcha as string);
     const shown = server.count("GET /registrations/challenge");
     expect(proof).toMatchObject({ algorithm: "SHA-256", signature: expect.stringMatching(/^sig-/) });
-    expect(sha256(`${String(proof.salt)}${String(proof.number)}`)).toBe(proof.challenge);
+    expect(await sha256Hex(`${String(proof.salt)}${String(proof.number)}`)).toBe(proof.challenge);
     expect(shown).toBeGreaterThanOrEqual(1);
   });
 
