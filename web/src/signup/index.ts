@@ -2,7 +2,7 @@
 
 export { ConfirmRegistrationPage } from "./confirm-registration-page";
 export { ResendLinkForm } from "./resend-link-form";
-export { SignupPage, registrationProblems } from "./signup-page";
+export { SignupPage } from "./signup-page";
 export { linkTokenOf, useLinkToken } from "./link-token";
 export { proofToken, solveChallenge, useRegistrationProof, type Challenge, type ProofState, type SolveResult } from "./proof";
 export { slugFromCompany, slugProblem, RESERVED_SLUGS, type SlugProblem } from "./slug";

@@ -11,7 +11,7 @@ import { PASSWORD_MIN_LENGTH, looksLikeEmail, passwordLongEnough, requestLanguag
 import { SentView } from "./sent-view";
 import { slugFromCompany, slugProblem } from "./slug";
 
-export const linkClasses = "font-medium text-primary underline-offset-4 hover:underline";
+const linkClasses = "font-medium text-primary underline-offset-4 hover:underline";
 
 interface Values {
   company: string;

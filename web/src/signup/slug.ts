@@ -34,7 +34,7 @@ export function slugFromCompany(name: string): string {
     .toLowerCase()
     .replace(/[^\p{L}\p{M}\p{N}]+/gu, " ")
     .split(" ")
-    .filter((word) => word !== "" && !LEGAL_FORMS.has(word.normalize("NFC")))
+    .filter((word) => word !== "" && !LEGAL_FORMS.has(word))
     .map(latinWord)
     .filter((word) => word !== "");
   return words.join("-").slice(0, SLUG_MAX_LENGTH).replace(/-+$/, "");
