@@ -9,6 +9,7 @@ import { registerMain } from "./routes/main.js";
 import { registerControl } from "./routes/control.js";
 import { registerUpdates, UpdateService, type UpdateOptions } from "./routes/updates.js";
 import { registerStatic } from "./routes/static.js";
+import { registerSignup } from "./routes/signup.js";
 
 /** Paths under /api/v1 that answer without a signed-in person. */
 const PUBLIC_PATHS: (string | RegExp)[] = [
@@ -181,6 +182,7 @@ export function createFakeServer(options: FakeServerOptions = {}): FakeServer {
 
   registerControl(app, state, updates);
   registerAuth(app, state);
+  registerSignup(app, state);
   registerOAuth(app, state);
   registerUpdates(app, state, updates);
   registerMain(app, state);

@@ -2,7 +2,7 @@
 //   PORT (default 8787), WEB_DIST (default ../web/dist) override the defaults.
 import { dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { SEED_PASSWORD, SEED_TOTP_CODE, SEED_USERS } from "./seed.js";
+import { SEED_INVITATIONS, SEED_PASSWORD, SEED_TOTP_CODE, SEED_USERS } from "./seed.js";
 import { startFakeServer } from "./serve.js";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -14,6 +14,7 @@ console.log(`Fake Corvane server at ${server.url}`);
 console.log(`  web interface:  ${server.url}/  (from ${webDist})`);
 console.log(`  sign in as ${SEED_USERS.admin} (or ${SEED_USERS.agent}), password ${SEED_PASSWORD}`);
 console.log(`  two-factor code for ${SEED_USERS.totp}: ${SEED_TOTP_CODE}`);
+console.log(`  invitation link: ${server.url}/invite#${SEED_INVITATIONS.newPerson.token}; mails sent: ${server.url}/__test/mail`);
 console.log(`  update keys: ${server.updates.keys.source}`);
 console.log("Press Ctrl+C to stop.");
 

@@ -33,6 +33,12 @@ export const SEED_USERS = {
   disabled: "former@northwind.test",
 } as const;
 
+/** Invitation links the seed holds (their tokens go after "/invite#"): one for a new person, one for an address with an account. */
+export const SEED_INVITATIONS = {
+  newPerson: { token: "1a".repeat(32), email: "nora@northwind.test", role: "team_lead" },
+  existing: { token: "2b".repeat(32), email: "agent@northwind.test", role: "agent" },
+} as const;
+
 export interface SeedOptions {
   /** Seed of the generator; the same seed gives the same data. */
   seed?: number;
@@ -343,7 +349,12 @@ export function seedData(options: SeedOptions = {}): Data {
       version: 1,
     })),
     viewing: new Map(),
-    extra: new Map(),
+    extra: new Map<string, unknown[]>([
+      [
+        "invitations",
+        Object.values(SEED_INVITATIONS).map((i) => ({ ...i, company: company.name, used: false, revoked: false })),
+      ],
+    ]),
     aiStatus: { enabled: true, available: true, legal_check: true },
   };
 }

@@ -1,8 +1,4 @@
 import { createFileRoute } from "@tanstack/react-router";
-import { PublicPlaceholder } from "./-placeholder";
+import { ConfirmEmailPage } from "@/auth-links";
 
-function ConfirmEmailRoute() {
-  return <PublicPlaceholder />;
-}
-
-export const Route = createFileRoute("/confirm-email")({ component: ConfirmEmailRoute });
+export const Route = createFileRoute("/confirm-email")({ component: ConfirmEmailPage });

@@ -1,8 +1,4 @@
 import { createFileRoute } from "@tanstack/react-router";
-import { PublicPlaceholder } from "./-placeholder";
+import { ConfirmRegistrationPage } from "@/signup";
 
-function ConfirmRegistrationRoute() {
-  return <PublicPlaceholder />;
-}
-
-export const Route = createFileRoute("/confirm-registration")({ component: ConfirmRegistrationRoute });
+export const Route = createFileRoute("/confirm-registration")({ component: ConfirmRegistrationPage });

@@ -1,8 +1,4 @@
 import { createFileRoute } from "@tanstack/react-router";
-import { PublicPlaceholder } from "./-placeholder";
+import { InvitePage } from "@/auth-links";
 
-function InviteRoute() {
-  return <PublicPlaceholder />;
-}
-
-export const Route = createFileRoute("/invite")({ component: InviteRoute });
+export const Route = createFileRoute("/invite")({ component: InvitePage });

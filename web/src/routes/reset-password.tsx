@@ -1,8 +1,4 @@
 import { createFileRoute } from "@tanstack/react-router";
-import { PublicPlaceholder } from "./-placeholder";
+import { ResetPasswordPage } from "@/auth-links";
 
-function ResetPasswordRoute() {
-  return <PublicPlaceholder />;
-}
-
-export const Route = createFileRoute("/reset-password")({ component: ResetPasswordRoute });
+export const Route = createFileRoute("/reset-password")({ component: ResetPasswordPage });

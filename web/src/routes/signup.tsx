@@ -1,8 +1,4 @@
 import { createFileRoute } from "@tanstack/react-router";
-import { PublicPlaceholder } from "./-placeholder";
+import { SignupPage } from "@/signup";
 
-function SignupRoute() {
-  return <PublicPlaceholder />;
-}
-
-export const Route = createFileRoute("/signup")({ component: SignupRoute });
+export const Route = createFileRoute("/signup")({ component: SignupPage });
