@@ -113,8 +113,10 @@ public:
 
     // Ends the event loop; the process then exits with the code.
     virtual void exit(int code) = 0;
-    // Ends the event loop and starts the program again.
-    virtual void restart() = 0;
+    // Ends the event loop and starts the program again from the file it was
+    // started from (which an installer may have replaced meanwhile). Fails,
+    // leaving the loop running, when that file cannot be run.
+    virtual Result<void, ShellError> restart() = 0;
 
     // The application data folder: the user's configuration folder joined
     // with the application identifier.

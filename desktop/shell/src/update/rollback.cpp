@@ -9,6 +9,7 @@
 #include "update/mod.hpp"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
@@ -113,15 +114,34 @@ bool acceptable_signature_header(std::string_view value) {
 asio::awaitable<Result<KitAnswer, std::string>> fetch_rollback_kit(std::string address) {
     auto client = session::HttpClient::build({.total_limit = std::chrono::seconds(300), .follow_redirects = true});
     if (!client) co_return fail(session::debug_http_error(client.error()));
+    auto body = std::make_shared<std::string>();
+    auto too_large = std::make_shared<bool>(false);
     session::HttpRequest request;
     request.method = "GET";
     request.url = std::move(address);
+    // No more than kInstallerLimit bytes are read, announced or not.
+    request.on_piece_with_head = [body, too_large](std::string_view piece, const session::HttpResponse& head) {
+        const std::string* length = head.header("content-length");
+        std::uint64_t announced = 0;
+        if (length && std::from_chars(length->data(), length->data() + length->size(), announced).ec == std::errc() &&
+            announced > kInstallerLimit) {
+            *too_large = true;
+            return false;
+        }
+        if (piece.size() > kInstallerLimit - body->size()) {
+            *too_large = true;
+            return false;
+        }
+        body->append(piece);
+        return true;
+    };
     auto reply = co_await client->send(std::move(request));
+    if (*too_large) co_return fail("the kit is larger than " + std::to_string(kInstallerLimit) + " bytes");
     if (!reply) co_return fail(session::debug_http_error(reply.error()));
     KitAnswer answer;
     answer.status = reply->status;
     if (const std::string* signature = reply->header("x-updater-signature")) answer.signature = *signature;
-    answer.body = std::move(reply->body);
+    answer.body = std::move(*body);
     co_return answer;
 }
 

@@ -58,7 +58,8 @@ struct KitAnswer {
 using KitFetcher = std::function<asio::awaitable<Result<KitAnswer, std::string>>(std::string address)>;
 
 // The roll-back client: an HTTP client of its own with a 300-second limit per
-// request, redirects followed and no authorization header.
+// request, redirects followed and no authorization header; a body beyond
+// kInstallerLimit bytes is not read (an error).
 asio::awaitable<Result<KitAnswer, std::string>> fetch_rollback_kit(std::string address);
 
 // "<server>/api/v1/desktop/releases/<version>/<target>/package"

@@ -8,6 +8,7 @@
 #include "platform/app.hpp"
 #include "platform/bridge.hpp"
 #include "platform/permissions.hpp"
+#include "platform/process.hpp"
 #include "platform/system.hpp"
 
 #include <gtk/gtk.h>
@@ -15,10 +16,12 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <map>
 #include <mutex>
@@ -179,7 +182,8 @@ public:
           context_(std::move(context)),
           updater_(std::move(updater)),
           token_(random_token()),
-          automation_(automation_requested()) {}
+          automation_(automation_requested()),
+          program_(own_program()) {}
 
     // App
     StateRegistry& state() override { return *state_; }
@@ -191,7 +195,7 @@ public:
     Result<std::shared_ptr<Window>, ShellError> build_window(const WindowConfiguration& config,
                                                              WindowHooks hooks) override;
     void exit(int code) override;
-    void restart() override;
+    Result<void, ShellError> restart() override;
     Result<std::filesystem::path, ShellError> app_data_dir() const override {
         return resolve_app_data_dir(context_.package.identifier, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
     }
@@ -214,6 +218,16 @@ public:
     static bool automation_requested() {
         const char* value = std::getenv(kAutomationVariable);
         return value && std::strcmp(value, "1") == 0;
+    }
+
+    // The file this process was started from, read before anything could
+    // replace it (the link then reads "<path> (deleted)").
+    static std::optional<std::filesystem::path> own_program() {
+        gchar* path = g_file_read_link("/proc/self/exe", nullptr);
+        if (!path) return std::nullopt;
+        std::filesystem::path out(path);
+        g_free(path);
+        return out;
     }
 
 private:
@@ -248,6 +262,7 @@ private:
     // Saved states by label, kept up to date as windows close.
     WindowStates window_states_;
 
+    std::optional<std::filesystem::path> program_;
     std::atomic<int> exit_code_{0};
     std::atomic<bool> restart_{false};
 };
@@ -662,9 +677,14 @@ void GtkApp::exit(int code) {
     });
 }
 
-void GtkApp::restart() {
+Result<void, ShellError> GtkApp::restart() {
+    if (!program_) return fail(ShellError{ShellError::Kind::Io, "the program's own file is not known"});
+    if (::access(program_->c_str(), X_OK) != 0) {
+        return fail(ShellError{ShellError::Kind::Io, program_->string() + ": " + std::strerror(errno)});
+    }
     restart_ = true;
     exit(0);
+    return {};
 }
 
 std::optional<std::filesystem::path> GtkApp::window_state_file() const {
@@ -860,16 +880,20 @@ void GtkApp::run() {
     g_main_loop_run(loop_);
 
     save_window_state();
-    if (restart_) {
-        gchar* self_path = g_file_read_link("/proc/self/exe", nullptr);
-        if (self_path) {
-            gchar* argv[] = {self_path, nullptr};
-            g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, nullptr);
-            g_free(self_path);
+    int code = exit_code_.load();
+    if (restart_ && program_) {
+        // The program again, from the same file: an installer that finished
+        // has put the new version there. It keeps the standard streams and
+        // none of this process's other descriptors.
+        auto started = spawn_program(*program_, {});
+        if (!started) {
+            std::string text = "The program could not be started again: " + started.error() + "\n";
+            std::fputs(text.c_str(), stderr);
+            code = 1;
         }
     }
     std::fflush(nullptr);
-    std::_Exit(exit_code_.load());
+    std::_Exit(code);
 }
 
 }  // namespace
