@@ -104,10 +104,10 @@ public:
     virtual std::string_view app_host() const = 0;
 
     virtual std::shared_ptr<Window> get_window(std::string_view label) = 0;
-    // Builds a window (on the event-loop thread; from another thread the
-    // call waits for it). Its page is config.url among the application's own
-    // pages ("index.html", "updater?mode=offer"). Fails when a window with
-    // the label exists.
+    // Builds a window; on the event-loop thread only (from another thread it
+    // fails at once: post the work with run_on_main_thread). Its page is
+    // config.url among the application's own pages ("index.html",
+    // "updater?mode=offer"). Fails when a window with the label exists.
     virtual Result<std::shared_ptr<Window>, ShellError> build_window(const WindowConfiguration& config,
                                                                      WindowHooks hooks = {}) = 0;
 

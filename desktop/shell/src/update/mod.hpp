@@ -172,7 +172,8 @@ std::string running_version(const platform::App& app);
 inline constexpr std::string_view kUpdaterLabel = "updater";
 
 // Shows and focuses the window labelled "updater", or builds it with the
-// page "updater?mode=<mode>" ("offer", "whats-new", "returned").
+// page "updater?mode=<mode>" ("offer", "whats-new", "returned"); from any
+// thread, the work happens later on the event-loop thread.
 void open_update_window(platform::App& app, std::string_view mode);
 // Asks the window labelled "updater" to close, when there is one.
 void close_update_window(platform::App& app);
