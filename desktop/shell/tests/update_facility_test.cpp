@@ -212,6 +212,17 @@ TEST_F(HttpFacility, RollbackClientFollowsARedirectToTheKit) {
     EXPECT_EQ(server.count("/files/kit"), 1);
 }
 
+TEST_F(HttpFacility, RollbackClientReadsNoMoreThanItsLimit) {
+    const std::string address = up::rollback_kit_address(server.base_url(), "0.28.1");
+    const std::uint64_t size = std::string("kept 0.28.1").size();
+    auto refused = run_task(app.runtime(), up::fetch_rollback_kit(address, size - 1));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_THAT(refused.error(), ::testing::HasSubstr("larger than"));
+    auto exact = run_task(app.runtime(), up::fetch_rollback_kit(address, size));
+    ASSERT_TRUE(exact.ok()) << exact.error();
+    EXPECT_EQ(exact->body, "kept 0.28.1");
+}
+
 // An installer that writes its program path, its arguments, its mode and
 // where each of its descriptors leads, one a line, then ends with `status`.
 std::string inspecting_installer(const std::filesystem::path& out, int status) {
@@ -290,7 +301,7 @@ TEST_F(HttpFacility, TheWholeUpdateAgainstALocalReleaseServer) {
     auto record = out.path() / "arguments";
     auto e = env();
     e.make_updater = [](up::UpdaterSettings s) { return up::build_http_updater(std::move(s)); };
-    e.fetch_kit = up::fetch_rollback_kit;
+    e.fetch_kit = [](std::string address) { return up::fetch_rollback_kit(std::move(address)); };
     up::setup_updates(app, std::move(e));
     auto updates = app.registry.get<up::Updates>();
     ASSERT_TRUE(updates);

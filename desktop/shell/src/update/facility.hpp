@@ -41,6 +41,10 @@ std::string installation_target();
 // "Corvane-<version>-setup", with ".exe" on Windows.
 std::string installer_file_name(std::string_view version);
 
+// The most an installer may have when the verified release names no size,
+// and the most a roll-back kit may have.
+inline constexpr std::uint64_t kInstallerLimit = 512ull * 1024 * 1024;
+
 // The passive-mode arguments of an update installer.
 std::vector<std::string> passive_install_arguments();
 

@@ -60,7 +60,7 @@ asio::awaitable<void> timer_sleep(std::chrono::milliseconds duration) {
 UpdateEnv default_update_env() {
     UpdateEnv env;
     env.make_updater = [](UpdaterSettings settings) { return build_http_updater(std::move(settings)); };
-    env.fetch_kit = fetch_rollback_kit;
+    env.fetch_kit = [](std::string address) { return fetch_rollback_kit(std::move(address)); };
     env.start_process = start_detached_process;
     return env;
 }

@@ -199,10 +199,6 @@ asio::awaitable<void> run_update_checks(platform::App& app, std::shared_ptr<Upda
 
 // ---------------------------------------------------------------- install
 
-// The most an installer may have when the verified release names no size
-// (and the most a roll-back kit may have).
-inline constexpr std::uint64_t kInstallerLimit = 512ull * 1024 * 1024;
-
 // Takes the Offer, notes the installation and starts install_update. While
 // an installation runs (progress "downloading", "waiting" or "installing")
 // it leaves any Offer in place and starts nothing.
