@@ -412,7 +412,7 @@ async function checkOffer(display, server) {
   await storeServer(env, server);
 
   let driver = await startDriver(env);
-  const session_ = async () => {
+  const openSession = async () => {
     await waitFor("WebKitWebDriver", async () => (await request("GET", "/status", undefined, 2000))?.ready !== false, 20_000);
     await startSession(copy);
     await waitFor("the main window's page", () =>
@@ -420,7 +420,7 @@ async function checkOffer(display, server) {
     );
   };
   try {
-    await session_();
+    await openSession();
     const [mainHandle] = await request("GET", `/session/${session}/window/handles`);
 
     // Tampered answers: each is rejected and no window opens.
@@ -570,7 +570,7 @@ async function checkOffer(display, server) {
 
     // The next start reports healthy: the trial ends and the kit goes.
     driver = await startDriver(env);
-    await session_();
+    await openSession();
     await waitFor("the new version's second start", () => readState(home).trial?.starts === 2);
     check("update_healthy answers null", await call("update_healthy", {}), { ok: true, value: null });
     const healthy = await waitFor("the end of the trial", () => {
