@@ -7,6 +7,8 @@
 #include "session_commands.hpp"
 #include "update/mod.hpp"
 
+#include <boost/asio/post.hpp>
+
 #include <cstring>
 #include <exception>
 
@@ -101,6 +103,30 @@ Answer run_sync_body(Command command, Invocation& call) {
     }
 }
 
+// The synchronous bodies that may write "updates.json" (and wait for the
+// disk): they run on the run time's blocking pool, not on the event loop.
+bool writes_state(Command command) {
+    switch (command) {
+    case Command::UpdateInstall:
+    case Command::UpdateLater:
+    case Command::UpdateSkip:
+    case Command::UpdateNextLaunch:
+    case Command::UpdateHealthy: return true;
+    default: return false;
+    }
+}
+
+void run_sync(Command command, Invocation& call) {
+    Answer answer;
+    try {
+        answer = run_sync_body(command, call);
+    } catch (const std::exception& e) {
+        log::error("corvane_desktop::commands", "a command failed", {{"error", e.what()}});
+        answer = error_reply("internal");
+    }
+    call.answer(std::move(answer));
+}
+
 }  // namespace
 
 const std::array<CommandInfo, 17>& command_table() { return kTable; }
@@ -157,14 +183,13 @@ bool invoke_handler(platform::App& app, std::shared_ptr<Invocation> call) {
         asio::co_spawn(app.runtime().executor(), run_async(*command, std::move(call)), asio::detached);
         return true;
     }
-    Answer answer;
-    try {
-        answer = run_sync_body(*command, *call);
-    } catch (const std::exception& e) {
-        log::error("corvane_desktop::commands", "a command failed", {{"error", e.what()}});
-        answer = error_reply("internal");
+    if (writes_state(*command)) {
+        asio::post(app.runtime().blocking_executor(), [command = *command, call = std::move(call)] {
+            run_sync(command, *call);
+        });
+        return true;
     }
-    call->answer(std::move(answer));
+    run_sync(*command, *call);
     return true;
 }
 

@@ -2,7 +2,8 @@
 // The command table and the dispatcher: the 17 commands the pages may call,
 // how a call's name is matched, and where each kind runs (asynchronous
 // commands as detached tasks on the run time's workers, synchronous ones on
-// the event-loop thread that delivered the call).
+// the event-loop thread that delivered the call, except those that may write
+// "updates.json", which run on the run time's blocking pool).
 #include "platform/app.hpp"
 #include "platform/ipc.hpp"
 

@@ -92,9 +92,13 @@ void run_on_context_thread(const std::function<bool()>& job) {
     ThreadJob work{&job};
     pthread_attr_t attr;
     pthread_t thread;
-    bool created = pthread_attr_init(&attr) == 0 && pthread_attr_setstacksize(&attr, kContextStackBytes) == 0 &&
-                   pthread_create(&thread, &attr, context_thread_main, &work) == 0;
-    pthread_attr_destroy(&attr);
+    bool created = false;
+    // Attributes that were never initialised are not destroyed either.
+    if (pthread_attr_init(&attr) == 0) {
+        created = pthread_attr_setstacksize(&attr, kContextStackBytes) == 0 &&
+                  pthread_create(&thread, &attr, context_thread_main, &work) == 0;
+        pthread_attr_destroy(&attr);
+    }
     if (!created) {
         std::fputs("unable to create thread with 8MiB stack\n", stderr);
         std::abort();

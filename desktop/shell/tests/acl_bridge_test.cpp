@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace corvane::shell::platform {
 namespace {
 
@@ -89,8 +92,47 @@ TEST(Bridge, ScriptQuotesLabelAndToken) {
     std::string script = bridge_script("main\"x", "abc");
     EXPECT_NE(script.find(R"(var LABEL = "main\"x";)"), std::string::npos);
     EXPECT_NE(script.find(R"(var TOKEN = "abc";)"), std::string::npos);
-    EXPECT_EQ(random_token().size(), 32u);
-    EXPECT_NE(random_token(), random_token());
+    ASSERT_TRUE(random_token().ok());
+    EXPECT_EQ(random_token()->size(), 32u);
+    EXPECT_NE(*random_token(), *random_token());
+}
+
+// Random sources that fail in their own way, one call after another.
+int source_calls = 0;
+ssize_t interrupted_once(void* bytes, std::size_t length) {
+    if (source_calls++ == 0) {
+        errno = EINTR;
+        return -1;
+    }
+    std::memset(bytes, 0xAB, length < 7 ? length : 7);  // a few bytes at a time
+    return length < 7 ? static_cast<ssize_t>(length) : 7;
+}
+ssize_t broken(void*, std::size_t) {
+    ++source_calls;
+    errno = ENOSYS;
+    return -1;
+}
+ssize_t empty(void*, std::size_t) {
+    ++source_calls;
+    return 0;
+}
+
+TEST(Bridge, RandomTokenRetriesAnInterruptionAndFailsOnAnythingElse) {
+    source_calls = 0;
+    auto token = random_token(interrupted_once);
+    ASSERT_TRUE(token.ok());
+    EXPECT_EQ(*token, "abababababababababababababababab");
+    EXPECT_EQ(source_calls, 4);  // the interruption, then 7 + 7 + 2 bytes
+
+    for (RandomSource source : {broken, empty}) {
+        source_calls = 0;
+        auto failed = random_token(source);
+        ASSERT_FALSE(failed.ok());
+        EXPECT_FALSE(failed.error().empty());
+        EXPECT_EQ(source_calls, 1);
+    }
+    source_calls = 0;
+    EXPECT_EQ(random_token(broken).error(), std::strerror(ENOSYS));
 }
 
 TEST(Bridge, AppPagesAreTheSchemeAndHostExactly) {

@@ -204,6 +204,20 @@ TEST_F(Dispatch, AsynchronousCommandsRunOnWorkersAndSynchronousOnTheCaller) {
     ASSERT_TRUE(invoke_handler(app, sync_call.invocation));
     EXPECT_TRUE(sync_call.invocation->answered());
     EXPECT_EQ(sync_call.responder->thread(), std::this_thread::get_id());
+
+    // The synchronous commands that may write "updates.json" (and wait for
+    // the disk) answer from the blocking pool; the others on the caller.
+    const std::set<std::string> writing = {"update_install", "update_later", "update_skip", "update_next_launch",
+                                           "update_healthy"};
+    for (const CommandInfo& info : command_table()) {
+        if (info.async) continue;
+        std::string name(info.name);
+        SCOPED_TRACE(name);
+        TestCall c(app, name, nlohmann::json::object(), std::string(info.window));
+        ASSERT_TRUE(invoke_handler(app, c.invocation));
+        c.answer();
+        EXPECT_EQ(c.responder->thread() != std::this_thread::get_id(), writing.count(name) == 1);
+    }
 }
 
 // A file manager that takes its time: show_in_folder waits until released.

@@ -57,7 +57,7 @@ public:
         return std::shared_ptr<platform::Window>(window);
     }
     void exit(int code) override { exit_code = code; }
-    void restart() override {}
+    Result<void, platform::ShellError> restart() override { return {}; }
     Result<std::filesystem::path, platform::ShellError> app_data_dir() const override {
         return std::filesystem::path("/nonexistent/app.corvane.desktop");
     }

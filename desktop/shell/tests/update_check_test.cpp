@@ -262,5 +262,81 @@ TEST_F(UpdatesTest, UpdateCheckCommandAnswersTheOutcomeText) {
     EXPECT_EQ(failed.value, nlohmann::json({{"code", "network"}}));
 }
 
+// An event loop of its own: posted work runs in order on one thread, and
+// windows are built there only, as in the window shell.
+class LoopApp : public UpdateApp {
+public:
+    LoopApp() : loop_([this] { run(); }) {}
+    ~LoopApp() override {
+        {
+            std::lock_guard lock(loop_mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        loop_.join();
+    }
+
+    void run_on_main_thread(std::function<void()> work) override {
+        {
+            std::lock_guard lock(loop_mutex_);
+            queue_.push_back(std::move(work));
+        }
+        wake_.notify_all();
+    }
+    Result<std::shared_ptr<platform::Window>, platform::ShellError> build_window(const WindowConfiguration& config,
+                                                                                 platform::WindowHooks hooks) override {
+        if (std::this_thread::get_id() != loop_.get_id()) {
+            return fail(platform::ShellError{platform::ShellError::Kind::Window, "not on the event loop"});
+        }
+        if (get_window(config.label)) {
+            return fail(platform::ShellError{platform::ShellError::Kind::Window, "a window with that label exists"});
+        }
+        return UpdateApp::build_window(config, std::move(hooks));
+    }
+    // Waits (bounded) until every posted piece of work has run.
+    bool drained() {
+        std::unique_lock lock(loop_mutex_);
+        return idle_.wait_for(lock, std::chrono::seconds(10), [&] { return queue_.empty() && !busy_; });
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(loop_mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            auto work = std::move(queue_.front());
+            queue_.erase(queue_.begin());
+            busy_ = true;
+            lock.unlock();
+            work();
+            lock.lock();
+            busy_ = false;
+            idle_.notify_all();
+        }
+    }
+
+    std::mutex loop_mutex_;
+    std::condition_variable wake_, idle_;
+    std::vector<std::function<void()>> queue_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::thread loop_;
+};
+
+TEST(UpdateWindow, OpensFromSeveralWorkersAtOnceShowOneWindowAndNeverFail) {
+    LoopApp app;
+    log::Capture events;
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 8; ++i) workers.emplace_back([&] { up::open_update_window(app, "offer"); });
+    for (auto& w : workers) w.join();
+    ASSERT_TRUE(app.drained());
+    ASSERT_EQ(app.built_windows().size(), 1u);
+    EXPECT_EQ(app.built_windows()[0].url, "updater?mode=offer");
+    EXPECT_FALSE(events.saw(log::Level::Warn, "the update window could not open"));
+    // The later ones found it and showed it.
+    EXPECT_EQ(app.window("updater")->shows.load(), 7);
+}
+
 }  // namespace
 }  // namespace corvane::shell::testing

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace corvane::shell::testing {
 namespace {
@@ -78,8 +79,8 @@ protected:
         s.pubkey = std::string(cu::build_keys::updater_pubkey);
         return s;
     }
-    std::shared_ptr<up::Updater> build(std::string endpoint, up::ProcessStarter starter = {}) {
-        auto built = up::build_http_updater(settings(std::move(endpoint)), std::move(starter));
+    std::shared_ptr<up::Updater> build(std::string endpoint, up::ProcessRunner runner = {}) {
+        auto built = up::build_http_updater(settings(std::move(endpoint)), std::move(runner));
         EXPECT_TRUE(built.ok());
         return built.ok() ? *built : nullptr;
     }
@@ -177,7 +178,7 @@ TEST_F(HttpFacility, DownloadReportsPiecesAndRefusesABadSignature) {
 
     std::uint64_t received = 0;
     std::optional<std::uint64_t> announced;
-    auto bytes = run_task(app.runtime(), updater->download(**release, [&](std::size_t n, std::optional<std::uint64_t> t) {
+    auto bytes = run_task(app.runtime(), updater->download(**release, 200000, [&](std::size_t n, std::optional<std::uint64_t> t) {
         received += n;
         announced = t;
     }));
@@ -191,12 +192,12 @@ TEST_F(HttpFacility, DownloadReportsPiecesAndRefusesABadSignature) {
         std::lock_guard lock(releases.mutex);
         releases.installer = std::string(200000, 'y');
     }
-    auto tampered = run_task(app.runtime(), updater->download(**release, [](std::size_t, std::optional<std::uint64_t>) {}));
+    auto tampered = run_task(app.runtime(), updater->download(**release, 200000, [](std::size_t, std::optional<std::uint64_t>) {}));
     ASSERT_FALSE(tampered.ok());
     EXPECT_EQ(tampered.error().kind, up::UpdaterError::Kind::Signature);
     // Nor does install accept bytes that do not match.
     std::vector<std::uint8_t> other(10, 'z');
-    auto refused = updater->install(**release, other);
+    auto refused = run_task(app.runtime(), updater->install(**release, other));
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().kind, up::UpdaterError::Kind::Signature);
 }
@@ -211,26 +212,87 @@ TEST_F(HttpFacility, RollbackClientFollowsARedirectToTheKit) {
     EXPECT_EQ(server.count("/files/kit"), 1);
 }
 
-TEST_F(HttpFacility, InstallStartsAnOwnerOnlyInstallerInPassiveMode) {
-    auto record = out.path() / "arguments";
-    std::string installer = recording_installer(record);
+TEST_F(HttpFacility, RollbackClientReadsNoMoreThanItsLimit) {
+    const std::string address = up::rollback_kit_address(server.base_url(), "0.28.1");
+    const std::uint64_t size = std::string("kept 0.28.1").size();
+    auto refused = run_task(app.runtime(), up::fetch_rollback_kit(address, size - 1));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_THAT(refused.error(), ::testing::HasSubstr("larger than"));
+    auto exact = run_task(app.runtime(), up::fetch_rollback_kit(address, size));
+    ASSERT_TRUE(exact.ok()) << exact.error();
+    EXPECT_EQ(exact->body, "kept 0.28.1");
+}
+
+// An installer that writes its program path, its arguments, its mode and
+// where each of its descriptors leads, one a line, then ends with `status`.
+std::string inspecting_installer(const std::filesystem::path& out, int status) {
+    std::string part = "'" + out.string() + ".part'";
+    return "#!/bin/sh\n{ printf '%s\\n' \"$0\" \"$@\"; stat -c %a \"$0\"; } > " + part + "\nls -l /proc/$$/fd >> " +
+           part + "\nmv " + part + " '" + out.string() + "'\nexit " + std::to_string(status) + "\n";
+}
+
+TEST_F(HttpFacility, InstallRunsAnOwnerOnlyInstallerWithoutOurDescriptorsAndWaitsForIt) {
+    // A descriptor that any child would inherit unless it is closed for it.
+    int leaky[2];
+    ASSERT_EQ(::pipe(leaky), 0);
+    auto record = out.path() / "installer";
+    for (int status : {0, 3}) {
+        SCOPED_TRACE(status);
+        std::filesystem::remove(record);
+        std::string installer = inspecting_installer(record, status);
+        auto updater = build(endpoint());
+        offer({.installer = installer}, "x");
+        auto release = run_task(app.runtime(), updater->check());
+        ASSERT_TRUE(release.ok() && *release);
+        auto bytes = run_task(app.runtime(), updater->download(**release, up::kInstallerLimit,
+                                                               [](std::size_t, std::optional<std::uint64_t>) {}));
+        ASSERT_TRUE(bytes.ok());
+        auto installed = run_task(app.runtime(), updater->install(**release, *bytes));
+        if (status == 0) {
+            ASSERT_TRUE(installed.ok()) << up::describe(installed.error());
+        } else {
+            ASSERT_FALSE(installed.ok());
+            EXPECT_EQ(installed.error().kind, up::UpdaterError::Kind::Install);
+            EXPECT_THAT(installed.error().message, ::testing::HasSubstr("status 3"));
+        }
+        // It has ended by the time install answers, and its folder is gone.
+        ASSERT_TRUE(std::filesystem::exists(record));
+        auto lines = lines_of(read_file(record));
+        ASSERT_GE(lines.size(), 4u);
+        EXPECT_EQ(std::filesystem::path(lines[0]).filename(), "Corvane-0.29.0-setup");
+        EXPECT_THAT(std::vector<std::string>(lines.begin() + 1, lines.begin() + 3), ::testing::ElementsAre("/P", "/UPDATE"));
+        EXPECT_EQ(lines[3], "700");
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(lines[0]).parent_path()));
+        std::vector<std::string> descriptors;
+        for (auto it = lines.begin() + 4; it != lines.end(); ++it) {
+            if (it->find(" -> ") != std::string::npos) descriptors.push_back(it->substr(it->rfind(' ', it->find(" -> ") - 1) + 1));
+        }
+        EXPECT_THAT(descriptors, ::testing::Contains("0 -> /dev/null"));
+        EXPECT_THAT(descriptors, ::testing::Contains("2 -> /dev/null"));
+        for (const auto& d : descriptors) {
+            EXPECT_THAT(d, ::testing::Not(::testing::HasSubstr("pipe:")));
+            EXPECT_THAT(d, ::testing::Not(::testing::HasSubstr("socket:")));
+        }
+    }
+    ::close(leaky[0]);
+    ::close(leaky[1]);
+}
+
+TEST_F(HttpFacility, DownloadStopsAtItsLimit) {
     auto updater = build(endpoint());
-    offer({.installer = installer}, "x");
+    offer({.installer = std::string(300000, 'x')}, "x");
     auto release = run_task(app.runtime(), updater->check());
     ASSERT_TRUE(release.ok() && *release);
-    auto bytes = run_task(app.runtime(), updater->download(**release, [](std::size_t, std::optional<std::uint64_t>) {}));
-    ASSERT_TRUE(bytes.ok());
-    ASSERT_TRUE(updater->install(**release, *bytes).ok());
-
-    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(record); }));
-    auto lines = lines_of(read_file(record));
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(std::filesystem::path(lines[0]).filename(), "Corvane-0.29.0-setup");
-    EXPECT_THAT(std::vector<std::string>(lines.begin() + 1, lines.end()), ::testing::ElementsAre("/P", "/UPDATE"));
-    struct stat info{};
-    ASSERT_EQ(::stat(lines[0].c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
-    std::filesystem::remove_all(std::filesystem::path(lines[0]).parent_path());
+    std::uint64_t received = 0;
+    auto bounded = run_task(app.runtime(), updater->download(**release, 299999, [&](std::size_t n, std::optional<std::uint64_t>) {
+        received += n;
+    }));
+    ASSERT_FALSE(bounded.ok());
+    EXPECT_EQ(bounded.error().kind, up::UpdaterError::Kind::Answer);
+    // The announced size alone stops it before any piece is taken.
+    EXPECT_EQ(received, 0u);
+    auto exact = run_task(app.runtime(), updater->download(**release, 300000, [](std::size_t, std::optional<std::uint64_t>) {}));
+    EXPECT_TRUE(exact.ok());
 }
 
 // The check, the install task and the roll-back client over HTTP, with a
@@ -239,7 +301,7 @@ TEST_F(HttpFacility, TheWholeUpdateAgainstALocalReleaseServer) {
     auto record = out.path() / "arguments";
     auto e = env();
     e.make_updater = [](up::UpdaterSettings s) { return up::build_http_updater(std::move(s)); };
-    e.fetch_kit = up::fetch_rollback_kit;
+    e.fetch_kit = [](std::string address) { return up::fetch_rollback_kit(std::move(address)); };
     up::setup_updates(app, std::move(e));
     auto updates = app.registry.get<up::Updates>();
     ASSERT_TRUE(updates);
@@ -258,10 +320,9 @@ TEST_F(HttpFacility, TheWholeUpdateAgainstALocalReleaseServer) {
     ASSERT_EQ(check(true).value_or(up::CheckOutcome::UpToDate), up::CheckOutcome::Offered);
     up::start_install(app, updates);
     ASSERT_TRUE(eventually([&] { return app.restarts.load() == 1; })) << updates->progress().state;
-    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(record); }));
+    ASSERT_TRUE(std::filesystem::exists(record));
     auto lines = lines_of(read_file(record));
     EXPECT_THAT(std::vector<std::string>(lines.begin() + 1, lines.end()), ::testing::ElementsAre("/P", "/UPDATE"));
-    std::filesystem::remove_all(std::filesystem::path(lines.at(0)).parent_path());
 
     EXPECT_EQ(updates->progress().downloaded, recording_installer(record).size());
     EXPECT_EQ(updates->progress().total, recording_installer(record).size());

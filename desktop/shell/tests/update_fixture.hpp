@@ -116,8 +116,9 @@ inline const Ed25519& envelope_signer() {
 }
 
 // The standard Base64 of a pre-hashed minisign signature file over the bytes,
-// made with the TEST updater key (the program's configured key).
-inline std::string minisign_signature(std::string_view bytes) {
+// made with the TEST updater key (the program's configured key); its trusted
+// comment names `named` as minisign does ("timestamp:…\tfile:…\thashed").
+inline std::string minisign_signature(std::string_view bytes, std::string_view named = "Corvane-0.29.0-setup") {
     static auto updater = seed_lines("updater-seed.txt");
     static Ed25519 key = Ed25519::from_hex(updater.at("seed"));
     std::string key_id(8, '\0');
@@ -128,7 +129,7 @@ inline std::string minisign_signature(std::string_view bytes) {
     crypto_generichash(reinterpret_cast<unsigned char*>(hash.data()), hash.size(),
                        reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), nullptr, 0);
     std::string signature = key.sign_raw(hash);
-    std::string trusted = "timestamp:1700000000\tfile:installer\thashed";
+    std::string trusted = "timestamp:1700000000\tfile:" + std::string(named) + "\thashed";
     std::string global = key.sign_raw(signature + trusted);
     std::string file = "untrusted comment: signature from minisign secret key\n" +
                        cu::encode_base64("ED" + key_id + signature) + "\ntrusted comment: " + trusted + "\n" +
@@ -162,12 +163,18 @@ struct ReleaseSpec {
                             {"de", {{"new", {"Schnellere Listen"}}}}};
     std::string installer = kInstaller;
     std::optional<std::string> signed_bytes = std::nullopt;  // what the signature covers; the installer when absent
+    std::optional<std::string> signed_file = std::nullopt;   // the file it names; Corvane-<version>-setup when absent
+    std::optional<std::uint64_t> size = std::nullopt;        // files[target].size; the installer's size when absent
+    bool without_size = false;                               // no files entry for the target
 };
 
 inline nlohmann::json release_answer(const ReleaseSpec& r, std::string_view install_id) {
     nlohmann::json metadata = {{"version", r.version},     {"rollback", r.rollback},
                                {"mandatory", r.mandatory}, {"released_at", "2025-12-30T10:00:00Z"},
-                               {"notes", r.notes},         {"files", {{"linux-x86_64", {{"size", r.installer.size()}}}}}};
+                               {"notes", r.notes},
+                               {"files", r.without_size ? nlohmann::json::object()
+                                                        : nlohmann::json{{"linux-x86_64",
+                                                                          {{"size", r.size.value_or(r.installer.size())}}}}}};
     nlohmann::json envelope = {{"install_id", r.install_id.value_or(std::string(install_id))},
                                {"target", "linux-x86_64"},
                                {"offered_version", r.version},
@@ -177,7 +184,8 @@ inline nlohmann::json release_answer(const ReleaseSpec& r, std::string_view inst
     std::string m = metadata.dump(), e = envelope.dump();
     return {{"version", r.version},
             {"url", "https://releases.example/" + r.version + "/installer"},
-            {"signature", minisign_signature(r.signed_bytes.value_or(r.installer))},
+            {"signature", minisign_signature(r.signed_bytes.value_or(r.installer),
+                                             r.signed_file.value_or("Corvane-" + r.version + "-setup"))},
             {"corvane",
              {{"metadata", m},
               {"metadata_signature", metadata_signer().sign(m)},
@@ -202,6 +210,7 @@ struct Facility {
     std::optional<std::uint64_t> announced = kInstaller.size();
     std::optional<up::UpdaterError> download_error;
     int downloads = 0;
+    std::vector<std::uint64_t> limits;  // the limit of each download
     std::optional<up::UpdaterError> install_error;
     std::vector<std::string> installed;  // bytes given to install
     // Progress seen by the test at each piece (copied under the lock).
@@ -230,6 +239,7 @@ public:
     }
 
     asio::awaitable<Result<std::vector<std::uint8_t>, up::UpdaterError>> download(const up::Release&,
+                                                                                 std::uint64_t limit,
                                                                                  up::PieceCallback on_piece) override {
         std::vector<std::string> pieces;
         std::optional<std::uint64_t> announced;
@@ -237,6 +247,7 @@ public:
         {
             std::lock_guard lock(f_->mutex);
             ++f_->downloads;
+            f_->limits.push_back(limit);
             if (f_->download_error) co_return fail(*f_->download_error);
             pieces = f_->pieces;
             announced = f_->announced;
@@ -244,6 +255,7 @@ public:
         }
         std::vector<std::uint8_t> bytes;
         for (const auto& p : pieces) {
+            if (p.size() > limit - bytes.size()) co_return fail(up::UpdaterError{up::UpdaterError::Kind::Answer, "too large"});
             bytes.insert(bytes.end(), p.begin(), p.end());
             on_piece(p.size(), announced);
             if (after) after();
@@ -251,11 +263,12 @@ public:
         co_return bytes;
     }
 
-    Result<void, up::UpdaterError> install(const up::Release&, std::span<const std::uint8_t> bytes) override {
+    asio::awaitable<Result<void, up::UpdaterError>> install(const up::Release&,
+                                                            std::span<const std::uint8_t> bytes) override {
         std::lock_guard lock(f_->mutex);
-        if (f_->install_error) return fail(*f_->install_error);
+        if (f_->install_error) co_return fail(*f_->install_error);
         f_->installed.emplace_back(bytes.begin(), bytes.end());
-        return {};
+        co_return Result<void, up::UpdaterError>();
     }
 
 private:
@@ -322,7 +335,11 @@ public:
         return std::shared_ptr<platform::Window>(window);
     }
     void exit(int code) override { exit_code = code; }
-    void restart() override { ++restarts; }
+    Result<void, platform::ShellError> restart() override {
+        ++restarts;
+        if (restart_fails) return fail(platform::ShellError{platform::ShellError::Kind::Io, "no program to start"});
+        return {};
+    }
     Result<std::filesystem::path, platform::ShellError> app_data_dir() const override {
         if (!data_dir) return fail(platform::ShellError{platform::ShellError::Kind::Path, "no configuration folder"});
         return *data_dir;
@@ -355,6 +372,7 @@ public:
     bool has_updater = true;
     bool fail_windows = false;
     std::atomic<int> restarts{0};
+    bool restart_fails = false;
     std::optional<int> exit_code;
     std::map<std::string, std::shared_ptr<RecordingWindow>> windows;
     std::vector<WindowConfiguration> built;

@@ -234,6 +234,56 @@ TEST_F(InstallTask, FailuresReportTheirCodeClearTheTrialAndKeepTheOffer) {
     }
 }
 
+TEST_F(InstallTask, AnInstallerThatIsNotTheSignedReleasesNeverRuns) {
+    // Each installer is signed with the updater key; what differs is whether
+    // it is the one that the verified metadata describes.
+    struct Case {
+        const char* name;
+        ReleaseSpec spec;
+        std::uint64_t limit;  // asked of the download
+    };
+    const Case cases[] = {
+        {"an older release's installer", {.signed_file = "Corvane-0.20.0-setup"}, kInstaller.size()},
+        {"fewer bytes than the signed size", {.size = kInstaller.size() + 1}, kInstaller.size() + 1},
+        {"more bytes than the signed size", {.size = kInstaller.size() - 1}, kInstaller.size() - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        updates->with_progress([](up::UpdateProgress& p) { p = up::UpdateProgress{}; });
+        serve(c.spec, updates);
+        ASSERT_EQ(check(true).value_or(up::CheckOutcome::UpToDate), up::CheckOutcome::Offered);
+        log::Capture events;
+        install();
+        EXPECT_EQ(updates->progress().error, "download_failed");
+        EXPECT_TRUE(events.saw(log::Level::Warn, "the update did not download"));
+        EXPECT_FALSE(restarted());
+        std::lock_guard lock(facility->mutex);
+        EXPECT_EQ(facility->limits.back(), c.limit);
+        EXPECT_TRUE(facility->installed.empty());
+        EXPECT_TRUE(kit_requests.empty());
+        EXPECT_FALSE(updates->stored().trial);
+    }
+
+    // Without a signed size the download is bounded all the same.
+    updates->with_progress([](up::UpdateProgress& p) { p = up::UpdateProgress{}; });
+    serve({.without_size = true}, updates);
+    ASSERT_EQ(check(true).value_or(up::CheckOutcome::UpToDate), up::CheckOutcome::Offered);
+    install();
+    EXPECT_TRUE(restarted());
+    std::lock_guard lock(facility->mutex);
+    EXPECT_EQ(facility->limits.back(), up::kInstallerLimit);
+    EXPECT_THAT(facility->installed, ::testing::ElementsAre(kInstaller));
+}
+
+TEST_F(InstallTask, AProgramThatCannotStartAgainKeepsItsTrial) {
+    app.restart_fails = true;
+    log::Capture events;
+    install();
+    EXPECT_TRUE(restarted());
+    EXPECT_TRUE(events.saw(log::Level::Warn, "the program could not be started again"));
+    EXPECT_EQ(*saved_state().trial, (cu::Trial{"0.29.0", "0.28.1", 0}));
+}
+
 TEST_F(InstallTask, AnUnannouncedSizeLeavesTotalNull) {
     facility->announced.reset();
     install();

@@ -135,13 +135,29 @@ std::optional<Signature> read_signature(std::string_view text) {
 
 bool verify_installer(std::string_view key_text, std::string_view signature_text,
                       std::span<const std::uint8_t> installer) {
+    return verified_trusted_comment(key_text, signature_text, installer).has_value();
+}
+
+std::optional<std::string> trusted_comment_file(std::string_view comment) {
+    constexpr std::string_view field = "file:";
+    while (true) {
+        const std::size_t end = comment.find('\t');
+        const std::string_view part = comment.substr(0, end);
+        if (part.starts_with(field)) return std::string(part.substr(field.size()));
+        if (end == std::string_view::npos) return std::nullopt;
+        comment.remove_prefix(end + 1);
+    }
+}
+
+std::optional<std::string> verified_trusted_comment(std::string_view key_text, std::string_view signature_text,
+                                                    std::span<const std::uint8_t> installer) {
     const auto key_file = unwrap(key_text);
     const auto signature_file = unwrap(signature_text);
-    if (!key_file || !signature_file) return false;
+    if (!key_file || !signature_file) return std::nullopt;
     const auto pk = read_public_key(*key_file);
-    const auto sig = read_signature(*signature_file);
-    if (!pk || !sig || !detail::sodium_ready()) return false;
-    if (pk->key_id != sig->key_id) return false;
+    auto sig = read_signature(*signature_file);
+    if (!pk || !sig || !detail::sodium_ready()) return std::nullopt;
+    if (pk->key_id != sig->key_id) return std::nullopt;
 
     int checked;
     if (sig->prehashed) {
@@ -152,12 +168,14 @@ bool verify_installer(std::string_view key_text, std::string_view signature_text
         checked = crypto_sign_verify_detached(sig->signature.data(), installer.data(), installer.size(),
                                               pk->key.data());
     }
-    if (checked != 0) return false;
+    if (checked != 0) return std::nullopt;
 
     std::vector<std::uint8_t> global(sig->signature.begin(), sig->signature.end());
     global.insert(global.end(), sig->trusted_comment.begin(), sig->trusted_comment.end());
-    return crypto_sign_verify_detached(sig->global_signature.data(), global.data(), global.size(),
-                                       pk->key.data()) == 0;
+    if (crypto_sign_verify_detached(sig->global_signature.data(), global.data(), global.size(), pk->key.data()) != 0) {
+        return std::nullopt;
+    }
+    return std::move(sig->trusted_comment);
 }
 
 }  // namespace corvane::update

@@ -173,6 +173,41 @@ TEST_F(MinisignFixture, VerifiesWhatMinisignSignedAndRefusesEverythingElse) {
     }
 }
 
+TEST_F(MinisignFixture, TheTrustedCommentNamesTheSignedFileOnlyWhenTheSignatureHolds) {
+    // minisign's own trusted comment: "timestamp:<seconds>\tfile:<name>\thashed".
+    const fs::path sig = at("setup.exe.default.minisig");
+    ASSERT_TRUE(minisign("-S -s " + quoted(at("a.key")) + " -m " + quoted(at("setup.exe")) + " -x " + quoted(sig)));
+    const std::string text = read_text_file(sig);
+    const auto installer = bytes_of(read_text_file(at("setup.exe")));
+    const std::string a64 = encode_base64(key("a"));
+
+    auto comment = verified_trusted_comment(a64, encode_base64(text), installer);
+    ASSERT_TRUE(comment);
+    EXPECT_EQ(trusted_comment_file(*comment), "setup.exe");
+    // Another name in the comment breaks the global signature.
+    std::string renamed = text;
+    renamed.replace(renamed.find("file:setup.exe"), 14, "file:other.exe");
+    EXPECT_FALSE(verified_trusted_comment(a64, encode_base64(renamed), installer));
+    std::vector<std::uint8_t> changed = installer;
+    changed[0] ^= 1;
+    EXPECT_FALSE(verified_trusted_comment(a64, encode_base64(text), changed));
+
+    struct Case {
+        const char* comment;
+        std::optional<std::string> file;
+    };
+    const Case cases[] = {
+        {"timestamp:1700000000\tfile:Corvane-0.29.0-setup\thashed", "Corvane-0.29.0-setup"},
+        {"timestamp:1700000000\tfile:Corvane-0.29.0-setup", "Corvane-0.29.0-setup"},
+        {"file:a b.exe", "a b.exe"},
+        {"timestamp:1700000000\tfile:", ""},
+        {"release kit", std::nullopt},
+        {"timestamp:1700000000\tprofile:x", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(trusted_comment_file(c.comment), c.file) << c.comment;
+}
+
 TEST_F(MinisignFixture, TheBuildsUpdaterKeyVerifiesTheTestUpdaterSignatures) {
     if (std::string_view(CORVANE_UPDATER_PUBKEY_FILE).find(CORVANE_UPDATE_TEST_KEYS_DIR) != 0) {
         GTEST_SKIP() << "the build trusts another updater key than the TEST key";

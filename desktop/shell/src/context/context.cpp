@@ -11,7 +11,6 @@ namespace corvane::shell {
 
 namespace {
 
-constexpr std::string_view kVersion = "0.28.1";
 constexpr std::string_view kDevUrl = "http://localhost:5173/";
 
 // The commands the pages may call, each from its one window.
@@ -325,7 +324,7 @@ Result<Context, ContextError> build_context() { return build_context(embedded_as
 Result<Context, ContextError> build_context(const AssetTable& assets) {
     Context c;
     c.package.product_name = "Corvane";
-    c.package.version = std::string(kVersion);
+    c.package.version = std::string(package_version());
     c.package.description = "Настольная оболочка Corvane вокруг общего веб-интерфейса";
     c.package.package_name = "corvane-desktop";
     c.package.identifier = "app.corvane.desktop";
@@ -344,7 +343,7 @@ Result<Context, ContextError> build_context(const AssetTable& assets) {
 
     c.plugins["updater"] = {{"pubkey", std::string(kUpdaterPublicKey)}, {"windows", {{"installMode", "passive"}}}};
 
-    auto version = parse_semantic_version(kVersion);
+    auto version = parse_semantic_version(package_version());
     if (!version) return fail(std::move(version).error());
     c.package.semver = std::move(version).value();
 

@@ -184,6 +184,10 @@ struct Context {
     std::string csp_header(const CspNonces& nonces = {}) const { return shell::csp_header(csp, nonces); }
 };
 
+// The application's version (Semantic Versioning), defined alone in
+// version.cpp so that a test build of the program can link another one.
+std::string_view package_version();
+
 // Builds the application context over the embedded assets. The only failure
 // is a broken constant of the build (version text, development address or a
 // window pattern); start-up treats it as fatal.

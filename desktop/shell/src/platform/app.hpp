@@ -104,17 +104,19 @@ public:
     virtual std::string_view app_host() const = 0;
 
     virtual std::shared_ptr<Window> get_window(std::string_view label) = 0;
-    // Builds a window (on the event-loop thread; from another thread the
-    // call waits for it). Its page is config.url among the application's own
-    // pages ("index.html", "updater?mode=offer"). Fails when a window with
-    // the label exists.
+    // Builds a window; on the event-loop thread only (from another thread it
+    // fails at once: post the work with run_on_main_thread). Its page is
+    // config.url among the application's own pages ("index.html",
+    // "updater?mode=offer"). Fails when a window with the label exists.
     virtual Result<std::shared_ptr<Window>, ShellError> build_window(const WindowConfiguration& config,
                                                                      WindowHooks hooks = {}) = 0;
 
     // Ends the event loop; the process then exits with the code.
     virtual void exit(int code) = 0;
-    // Ends the event loop and starts the program again.
-    virtual void restart() = 0;
+    // Ends the event loop and starts the program again from the file it was
+    // started from (which an installer may have replaced meanwhile). Fails,
+    // leaving the loop running, when that file cannot be run.
+    virtual Result<void, ShellError> restart() = 0;
 
     // The application data folder: the user's configuration folder joined
     // with the application identifier.

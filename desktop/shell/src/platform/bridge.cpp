@@ -2,6 +2,9 @@
 
 #include <sys/random.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -175,12 +178,20 @@ std::string delivery_script(const std::vector<std::pair<std::uint32_t, std::stri
     return script;
 }
 
-std::string random_token() {
+ssize_t system_random(void* bytes, std::size_t length) { return getrandom(bytes, length, 0); }
+
+Result<std::string, std::string> random_token(RandomSource source) {
     std::array<unsigned char, 16> bytes{};
     std::size_t filled = 0;
     while (filled < bytes.size()) {
-        ssize_t n = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-        if (n > 0) filled += static_cast<std::size_t>(n);
+        ssize_t n = source(bytes.data() + filled, bytes.size() - filled);
+        if (n > 0) {
+            filled += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return fail(std::string(n < 0 ? std::strerror(errno) : "the random source gave no bytes"));
+        }
     }
     std::string hex;
     hex.reserve(32);

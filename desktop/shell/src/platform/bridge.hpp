@@ -9,6 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,8 +46,15 @@ std::string encode_answer(const Answer& answer);
 // the page, in order.
 std::string delivery_script(const std::vector<std::pair<std::uint32_t, std::string>>& batch);
 
-// A fresh random token (32 hexadecimal digits) from the system's source.
-std::string random_token();
+// Fills up to `length` bytes from a random source: the number filled, or -1
+// with errno set (getrandom's contract).
+using RandomSource = ssize_t (*)(void* bytes, std::size_t length);
+ssize_t system_random(void* bytes, std::size_t length);
+
+// A fresh random token (32 hexadecimal digits) from the source, which is
+// asked again when interrupted; any other failure is the error (the system's
+// text), never an endless wait.
+Result<std::string, std::string> random_token(RandomSource source = system_random);
 
 // True when the address is one of the application's own pages: the given
 // scheme and host, compared exactly.

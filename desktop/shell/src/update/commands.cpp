@@ -1,5 +1,6 @@
 // The ten update commands: update_check on the run time's workers, the nine
-// others on the event-loop thread.
+// others synchronously (on the event-loop thread, or on the blocking pool for
+// the five that may write the state file).
 #include "corvane/log.hpp"
 #include "error_record.hpp"
 #include "update/mod.hpp"

@@ -6,11 +6,14 @@
 #include "corvane/session/http.hpp"
 #include "corvane/update/installer.hpp"
 #include "corvane/url.hpp"
+#include "platform/process.hpp"
+
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,8 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
-
-extern char** environ;
 
 namespace corvane::shell::update {
 
@@ -51,28 +52,42 @@ std::vector<std::string> passive_install_arguments() { return {"/P", "/UPDATE"};
 
 Result<void, std::string> start_detached_process(const std::filesystem::path& program,
                                                  const std::vector<std::string>& args) {
-    std::vector<std::string> owned;
-    owned.reserve(args.size() + 1);
-    owned.push_back(program.string());
-    owned.insert(owned.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : owned) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, owned[0].c_str(), nullptr, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) return fail(std::string(std::strerror(rc)));
-    // Nobody waits for the installer; this thread only reaps it when it ends.
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    auto pid = platform::spawn_program(program, args, {.detached = true});
+    if (!pid) return fail(std::move(pid).error());
+    // Nobody waits for the program; this thread only reaps it when it ends.
+    std::thread([pid = *pid] { (void)platform::wait_for_program(pid); }).detach();
     return {};
+}
+
+namespace {
+
+// Completes with the end of a child: a thread of its own waits for it, and
+// the completion runs on the awaiting task's executor.
+template <class Token>
+auto async_wait_for_program(asio::any_io_executor executor, pid_t pid, Token&& token) {
+    return asio::async_initiate<Token, void(Result<platform::ProcessEnd, std::string>)>(
+        [executor, pid](auto handler) {
+            std::thread([executor, pid, handler = std::move(handler)]() mutable {
+                auto end = platform::wait_for_program(pid);
+                auto target = asio::get_associated_executor(handler, executor);
+                asio::post(target, [handler = std::move(handler), end = std::move(end)]() mutable {
+                    std::move(handler)(std::move(end));
+                });
+            }).detach();
+        },
+        token);
+}
+
+}  // namespace
+
+asio::awaitable<Result<int, std::string>> run_detached_process(const std::filesystem::path& program,
+                                                               std::vector<std::string> args) {
+    auto pid = platform::spawn_program(program, args, {.detached = true});
+    if (!pid) co_return fail(std::move(pid).error());
+    auto executor = co_await asio::this_coro::executor;
+    auto end = co_await async_wait_for_program(executor, *pid, asio::use_awaitable);
+    if (!end) co_return fail(std::move(end).error());
+    co_return end->status;
 }
 
 Result<void, std::string> write_owner_only_executable(const std::filesystem::path& path,
@@ -151,8 +166,8 @@ std::optional<std::uint64_t> content_length(const session::HttpResponse& head) {
 
 class HttpUpdater final : public Updater, public std::enable_shared_from_this<HttpUpdater> {
 public:
-    HttpUpdater(UpdaterSettings settings, session::HttpClient client, ProcessStarter start_process)
-        : settings_(std::move(settings)), client_(std::move(client)), start_process_(std::move(start_process)) {}
+    HttpUpdater(UpdaterSettings settings, session::HttpClient client, ProcessRunner run_process)
+        : settings_(std::move(settings)), client_(std::move(client)), run_process_(std::move(run_process)) {}
 
     asio::awaitable<Result<std::optional<Release>, UpdaterError>> check() override {
         session::HttpRequest request;
@@ -179,20 +194,33 @@ public:
     }
 
     asio::awaitable<Result<std::vector<std::uint8_t>, UpdaterError>> download(const Release& release,
+                                                                             std::uint64_t limit,
                                                                              PieceCallback on_piece) override {
         auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+        auto too_large = std::make_shared<bool>(false);
         session::HttpRequest request;
         request.method = "GET";
         request.url = release.download_url;
         request.headers.push_back({"Accept", "application/octet-stream"});
-        request.on_piece_with_head = [bytes, on_piece](std::string_view piece, const session::HttpResponse& head) {
+        request.on_piece_with_head = [bytes, too_large, limit, on_piece](std::string_view piece,
+                                                                         const session::HttpResponse& head) {
             // An error answer's body is not the installer.
             if (head.status < 200 || head.status > 299) return true;
+            std::optional<std::uint64_t> announced = content_length(head);
+            // Neither an announced nor a received size beyond the limit is read on.
+            if ((announced && *announced > limit) || piece.size() > limit - bytes->size()) {
+                *too_large = true;
+                return false;
+            }
             bytes->insert(bytes->end(), piece.begin(), piece.end());
-            if (on_piece) on_piece(piece.size(), content_length(head));
+            if (on_piece) on_piece(piece.size(), announced);
             return true;
         };
         auto reply = co_await client_.send(std::move(request));
+        if (*too_large) {
+            co_return fail(error_of(UpdaterError::Kind::Answer,
+                                    "the installer is larger than " + std::to_string(limit) + " bytes"));
+        }
         if (!reply) co_return fail(transport_error(reply.error()));
         if (reply->status < 200 || reply->status > 299) {
             co_return fail(error_of(UpdaterError::Kind::Status, "the installer download answered " +
@@ -204,15 +232,21 @@ public:
         co_return std::move(*bytes);
     }
 
-    Result<void, UpdaterError> install(const Release& release, std::span<const std::uint8_t> bytes) override {
+    asio::awaitable<Result<void, UpdaterError>> install(const Release& release,
+                                                        std::span<const std::uint8_t> bytes) override {
         if (!cu::verify_installer(settings_.pubkey, release.signature, bytes)) {
-            return fail(error_of(UpdaterError::Kind::Signature, "the installer's signature does not hold"));
+            co_return fail(error_of(UpdaterError::Kind::Signature, "the installer's signature does not hold"));
         }
         std::string base = (std::filesystem::temp_directory_path() / "corvane-update-XXXXXX").string();
-        if (!::mkdtemp(base.data())) return fail(error_of(UpdaterError::Kind::Install, std::strerror(errno)));
-        std::filesystem::path path = std::filesystem::path(base) / installer_file_name(release.version);
+        if (!::mkdtemp(base.data())) co_return fail(error_of(UpdaterError::Kind::Install, std::strerror(errno)));
+        const std::filesystem::path folder(base);
+        std::filesystem::path path = folder / installer_file_name(release.version);
         auto written = write_owner_only_executable(path, bytes);
-        if (!written) return fail(error_of(UpdaterError::Kind::Install, written.error()));
+        if (!written) {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+            co_return fail(error_of(UpdaterError::Kind::Install, written.error()));
+        }
         std::vector<std::string> args;
         if (settings_.install_mode == "passive") {
             args = passive_install_arguments();
@@ -221,15 +255,24 @@ public:
         } else {
             args = {"/UPDATE"};
         }
-        auto started = start_process_ ? start_process_(path, args) : start_detached_process(path, args);
-        if (!started) return fail(error_of(UpdaterError::Kind::Install, started.error()));
-        return {};
+        // Named before the co_await (GCC 12 destroys such temporaries twice).
+        const ProcessRunner default_run = run_detached_process;
+        const ProcessRunner& run = run_process_ ? run_process_ : default_run;
+        auto ended = co_await run(path, std::move(args));
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        if (!ended) co_return fail(error_of(UpdaterError::Kind::Install, ended.error()));
+        if (*ended != 0) {
+            co_return fail(error_of(UpdaterError::Kind::Install, "the installer ended with status " +
+                                                                     std::to_string(*ended)));
+        }
+        co_return Result<void, UpdaterError>();
     }
 
 private:
     UpdaterSettings settings_;
     session::HttpClient client_;
-    ProcessStarter start_process_;
+    ProcessRunner run_process_;
 };
 
 std::string encode_value(std::string_view value) { return url::percent_encode(value, url::EncodeSet::Component); }
@@ -287,7 +330,7 @@ Result<Release, UpdaterError> read_release_answer(nlohmann::json answer) {
 }
 
 Result<std::shared_ptr<Updater>, UpdaterError> build_http_updater(UpdaterSettings settings,
-                                                                  ProcessStarter start_process) {
+                                                                  ProcessRunner run_process) {
     if (!is_http_address(fill_endpoint(settings.endpoint, settings.current_version))) {
         return fail(error_of(UpdaterError::Kind::Build, "the endpoint is not an http address"));
     }
@@ -295,7 +338,7 @@ Result<std::shared_ptr<Updater>, UpdaterError> build_http_updater(UpdaterSetting
     auto client = session::HttpClient::build({.total_limit = settings.timeout});
     if (!client) return fail(error_of(UpdaterError::Kind::Build, client.error().detail));
     return std::shared_ptr<Updater>(
-        std::make_shared<HttpUpdater>(std::move(settings), std::move(client).value(), std::move(start_process)));
+        std::make_shared<HttpUpdater>(std::move(settings), std::move(client).value(), std::move(run_process)));
 }
 
 }  // namespace corvane::shell::update

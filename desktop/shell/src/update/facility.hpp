@@ -41,15 +41,28 @@ std::string installation_target();
 // "Corvane-<version>-setup", with ".exe" on Windows.
 std::string installer_file_name(std::string_view version);
 
+// The most an installer may have when the verified release names no size,
+// and the most a roll-back kit may have.
+inline constexpr std::uint64_t kInstallerLimit = 512ull * 1024 * 1024;
+
 // The passive-mode arguments of an update installer.
 std::vector<std::string> passive_install_arguments();
 
-// Starts a program with the arguments as a process of its own; does not wait
-// for it and keeps no handle of it. The error is the system's text.
+// Starts a program with the arguments as a process of its own (a session of
+// its own, no descriptor of this process); does not wait for it and keeps no
+// handle of it. The error is the system's text.
 using ProcessStarter =
     std::function<Result<void, std::string>(const std::filesystem::path& program, const std::vector<std::string>& args)>;
 Result<void, std::string> start_detached_process(const std::filesystem::path& program,
                                                  const std::vector<std::string>& args);
+
+// Starts a program the same way and waits, without holding a thread of the
+// awaiting task's executor, until it ends: its exit status (128 + the signal
+// when a signal ended it). The error is the system's text.
+using ProcessRunner = std::function<asio::awaitable<Result<int, std::string>>(const std::filesystem::path& program,
+                                                                             std::vector<std::string> args)>;
+asio::awaitable<Result<int, std::string>> run_detached_process(const std::filesystem::path& program,
+                                                               std::vector<std::string> args);
 
 // Writes bytes to a file that only its owner may read, write and run (0700),
 // replacing any file of that name.
@@ -110,11 +123,16 @@ public:
     virtual ~Updater() = default;
     // One GET of the endpoint with the placeholders filled in.
     virtual asio::awaitable<Result<std::optional<Release>, UpdaterError>> check() = 0;
-    // The installer's bytes, once their signature holds.
+    // The installer's bytes, once their signature holds. An installer of
+    // more than `limit` bytes is not read further (Answer).
     virtual asio::awaitable<Result<std::vector<std::uint8_t>, UpdaterError>> download(const Release& release,
+                                                                                     std::uint64_t limit,
                                                                                      PieceCallback on_piece) = 0;
-    // Checks the signature again and starts the installer in passive mode.
-    virtual Result<void, UpdaterError> install(const Release& release, std::span<const std::uint8_t> bytes) = 0;
+    // Checks the signature again, runs the installer in passive mode and
+    // waits for it to end: success once it ended with status 0, the new
+    // version in place; any other end is an Install error.
+    virtual asio::awaitable<Result<void, UpdaterError>> install(const Release& release,
+                                                                std::span<const std::uint8_t> bytes) = 0;
 };
 
 using UpdaterFactory = std::function<Result<std::shared_ptr<Updater>, UpdaterError>(UpdaterSettings settings)>;
@@ -127,9 +145,9 @@ std::string fill_endpoint(std::string_view endpoint, std::string_view current_ve
 Result<Release, UpdaterError> read_release_answer(nlohmann::json answer);
 
 // The facility over HTTP: its own client with the settings' time limit per
-// request. The installer is stored in a private temporary folder and started
-// with start_process (start_detached_process when empty).
+// request. The installer is stored in a private temporary folder, run with
+// run_process (run_detached_process when empty) and removed once it ended.
 Result<std::shared_ptr<Updater>, UpdaterError> build_http_updater(UpdaterSettings settings,
-                                                                  ProcessStarter start_process = {});
+                                                                  ProcessRunner run_process = {});
 
 }  // namespace corvane::shell::update

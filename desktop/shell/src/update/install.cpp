@@ -3,6 +3,7 @@
 // trial, and the facility's install.
 #include "corvane/log.hpp"
 #include "corvane/session/session.hpp"
+#include "corvane/update/installer.hpp"
 #include "error_record.hpp"
 #include "update/mod.hpp"
 
@@ -14,6 +15,27 @@ constexpr const char* kTarget = "corvane_desktop::update::install";
 constexpr std::chrono::milliseconds kLookInterval{500};
 constexpr std::chrono::milliseconds kBusyLimit{120000};
 constexpr std::chrono::milliseconds kHookPause{300};
+
+// Why the downloaded installer is not the one the verified release names, or
+// nothing when it is: its size must be the signed size of this target, and a
+// trusted comment that names a file must name this version's installer.
+std::optional<std::string> unbound_installer(const platform::App& app, const Offer& offer,
+                                             std::span<const std::uint8_t> bytes) {
+    const std::optional<std::uint64_t>& size = offer.release.size;
+    if (size && bytes.size() != *size) {
+        return "the installer has " + std::to_string(bytes.size()) + " bytes, the release names " +
+               std::to_string(*size);
+    }
+    const platform::UpdaterConfig* config = app.updater();
+    std::optional<std::string> key = config ? std::optional(config->pubkey) : updater_public_key(app.context());
+    if (!key) return "no updater key in the configuration";
+    auto comment = cu::verified_trusted_comment(*key, offer.handle.signature, bytes);
+    if (!comment) return "the installer's signature does not hold";
+    std::optional<std::string> named = cu::trusted_comment_file(*comment);
+    std::string expected = installer_file_name(offer.release.version);
+    if (named && *named != expected) return "the signature is of " + *named + ", not of " + expected;
+    return std::nullopt;
+}
 
 void fail_install(Updates& updates, Offer offer, std::string code) {
     log::warn(kTarget, "the update failed", {{"code", code}});
@@ -111,12 +133,20 @@ asio::awaitable<void> install_update(platform::App& app, std::shared_ptr<Updates
             p.total = total;
         });
     };
-    auto downloaded = co_await offer.handle.updater->download(offer.handle, std::move(on_piece));
+    // Nothing past the signed size is read, nor past kInstallerLimit without one.
+    std::uint64_t limit = offer.release.size.value_or(kInstallerLimit);
+    auto downloaded = co_await offer.handle.updater->download(offer.handle, limit, std::move(on_piece));
     if (!downloaded) {
         log::warn(kTarget, "the update did not download", {{"error", describe(downloaded.error())}});
         co_return fail_install(*updates, std::move(offer), "download_failed");
     }
     std::vector<std::uint8_t> bytes = std::move(downloaded).value();
+    // The answer's address and signature are not signed by the release keys:
+    // an installer of another release, however well signed, never runs.
+    if (auto unbound = unbound_installer(app, offer, bytes)) {
+        log::warn(kTarget, "the update did not download", {{"error", *unbound}});
+        co_return fail_install(*updates, std::move(offer), "download_failed");
+    }
 
     // 2. Wait for idle.
     if (!co_await wait_for_idle(*updates)) co_return fail_install(*updates, std::move(offer), "busy");
@@ -139,15 +169,21 @@ asio::awaitable<void> install_update(platform::App& app, std::shared_ptr<Updates
         p.error.reset();
     });
 
-    // 7. Install.
-    auto installed = offer.handle.updater->install(offer.handle, bytes);
+    // 7. Install: the facility waits until the installer has put the new
+    // version in place, so that the program started next is the new one and
+    // counts its start of the trial.
+    auto installed = co_await offer.handle.updater->install(offer.handle, bytes);
     if (!installed) {
         log::warn(kTarget, "the update did not install", {{"error", describe(installed.error())}});
         co_return fail_install(*updates, std::move(offer), "install_failed");
     }
 
-    // 8.
-    app.restart();
+    // 8. The trial stays: should the program not start again now, the next
+    // start of the new version counts.
+    auto restarted = app.restart();
+    if (!restarted) {
+        log::warn(kTarget, "the program could not be started again", {{"error", restarted.error().message}});
+    }
 }
 
 }  // namespace corvane::shell::update

@@ -60,7 +60,7 @@ asio::awaitable<void> timer_sleep(std::chrono::milliseconds duration) {
 UpdateEnv default_update_env() {
     UpdateEnv env;
     env.make_updater = [](UpdaterSettings settings) { return build_http_updater(std::move(settings)); };
-    env.fetch_kit = fetch_rollback_kit;
+    env.fetch_kit = [](std::string address) { return fetch_rollback_kit(std::move(address)); };
     env.start_process = start_detached_process;
     return env;
 }
@@ -107,22 +107,27 @@ std::string running_version(const platform::App& app) { return app.context().pac
 // ---------------------------------------------------------------- window
 
 void open_update_window(platform::App& app, std::string_view mode) {
-    if (auto window = app.get_window(kUpdaterLabel)) {
-        window->show();
-        window->set_focus();
-        return;
-    }
-    WindowConfiguration config;
-    config.label = std::string(kUpdaterLabel);
-    config.create = false;
-    config.url = "updater?mode=" + std::string(mode);
-    config.title = "Brindlecast — обновление";
-    config.width = 560;
-    config.height = 460;
-    config.min_width = 480;
-    config.min_height = 360;
-    auto built = app.build_window(config);
-    if (!built) log::warn(kTarget, "the update window could not open", {{"error", built.error().message}});
+    // Looking for the window and building it happen in one piece of work on
+    // the event-loop thread, where every window is built: two checks that
+    // overlap show one window, and no worker waits for the loop.
+    app.run_on_main_thread([&app, mode = std::string(mode)] {
+        if (auto window = app.get_window(kUpdaterLabel)) {
+            window->show();
+            window->set_focus();
+            return;
+        }
+        WindowConfiguration config;
+        config.label = std::string(kUpdaterLabel);
+        config.create = false;
+        config.url = "updater?mode=" + mode;
+        config.title = "Brindlecast — обновление";
+        config.width = 560;
+        config.height = 460;
+        config.min_width = 480;
+        config.min_height = 360;
+        auto built = app.build_window(config);
+        if (!built) log::warn(kTarget, "the update window could not open", {{"error", built.error().message}});
+    });
 }
 
 void close_update_window(platform::App& app) {

@@ -3,7 +3,9 @@
 // window, the release check and its background loop, the update half of the
 // setup step and the bodies of the ten update commands.
 //
-// The nine synchronous bodies run on the event-loop thread. Each takes what
+// The nine synchronous bodies run on the event-loop thread, but the five that
+// may write "updates.json" (update_install, update_later, update_skip,
+// update_next_launch, update_healthy) on the blocking pool. Each takes what
 // it needs in this order: the application handle (call.app()), then the
 // shared `Updates` (call.state<Updates>("updates")), then its arguments
 // (`language` text for update_details, `busy` boolean for update_activity),
@@ -172,7 +174,8 @@ std::string running_version(const platform::App& app);
 inline constexpr std::string_view kUpdaterLabel = "updater";
 
 // Shows and focuses the window labelled "updater", or builds it with the
-// page "updater?mode=<mode>" ("offer", "whats-new", "returned").
+// page "updater?mode=<mode>" ("offer", "whats-new", "returned"); from any
+// thread, the work happens later on the event-loop thread.
 void open_update_window(platform::App& app, std::string_view mode);
 // Asks the window labelled "updater" to close, when there is one.
 void close_update_window(platform::App& app);

@@ -9,6 +9,7 @@
 #include "update/mod.hpp"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
@@ -110,18 +111,37 @@ bool acceptable_signature_header(std::string_view value) {
     return true;
 }
 
-asio::awaitable<Result<KitAnswer, std::string>> fetch_rollback_kit(std::string address) {
+asio::awaitable<Result<KitAnswer, std::string>> fetch_rollback_kit(std::string address, std::uint64_t limit) {
     auto client = session::HttpClient::build({.total_limit = std::chrono::seconds(300), .follow_redirects = true});
     if (!client) co_return fail(session::debug_http_error(client.error()));
+    auto body = std::make_shared<std::string>();
+    auto too_large = std::make_shared<bool>(false);
     session::HttpRequest request;
     request.method = "GET";
     request.url = std::move(address);
+    // No more than `limit` bytes are read, announced or not.
+    request.on_piece_with_head = [body, too_large, limit](std::string_view piece, const session::HttpResponse& head) {
+        const std::string* length = head.header("content-length");
+        std::uint64_t announced = 0;
+        if (length && std::from_chars(length->data(), length->data() + length->size(), announced).ec == std::errc() &&
+            announced > limit) {
+            *too_large = true;
+            return false;
+        }
+        if (piece.size() > limit - body->size()) {
+            *too_large = true;
+            return false;
+        }
+        body->append(piece);
+        return true;
+    };
     auto reply = co_await client->send(std::move(request));
+    if (*too_large) co_return fail("the kit is larger than " + std::to_string(limit) + " bytes");
     if (!reply) co_return fail(session::debug_http_error(reply.error()));
     KitAnswer answer;
     answer.status = reply->status;
     if (const std::string* signature = reply->header("x-updater-signature")) answer.signature = *signature;
-    answer.body = std::move(reply->body);
+    answer.body = std::move(*body);
     co_return answer;
 }
 
@@ -134,7 +154,7 @@ asio::awaitable<Result<void, RollbackError>> store_rollback_kit(const platform::
     if (verify_kept_installer(*key, *kit)) co_return Result<void, RollbackError>();
 
     // Named before the co_await (GCC 12 destroys such temporaries twice).
-    const KitFetcher default_fetch = fetch_rollback_kit;
+    const KitFetcher default_fetch = [](std::string address) { return fetch_rollback_kit(std::move(address)); };
     const KitFetcher& get = fetch ? fetch : default_fetch;
     std::string address = rollback_kit_address(server, version);
     auto answer = co_await get(std::move(address));

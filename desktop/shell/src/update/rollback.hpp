@@ -58,8 +58,10 @@ struct KitAnswer {
 using KitFetcher = std::function<asio::awaitable<Result<KitAnswer, std::string>>(std::string address)>;
 
 // The roll-back client: an HTTP client of its own with a 300-second limit per
-// request, redirects followed and no authorization header.
-asio::awaitable<Result<KitAnswer, std::string>> fetch_rollback_kit(std::string address);
+// request, redirects followed and no authorization header; a body beyond
+// `limit` bytes is not read (an error).
+asio::awaitable<Result<KitAnswer, std::string>> fetch_rollback_kit(std::string address,
+                                                                   std::uint64_t limit = kInstallerLimit);
 
 // "<server>/api/v1/desktop/releases/<version>/<target>/package"
 std::string rollback_kit_address(std::string_view server, std::string_view version);

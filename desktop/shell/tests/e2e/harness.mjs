@@ -220,12 +220,13 @@ export async function request(method, path, body, ms = 60_000) {
   return reply.value;
 }
 
-// A session that starts the program, with 20 s for a page script.
-export async function startSession() {
+// A session that starts the program (or another build of it at `binary`),
+// with 20 s for a page script.
+export async function startSession(binary = program) {
   const created = await request(
     "POST",
     "/session",
-    { capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: program, args: [] } } } },
+    { capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: [] } } } },
     60_000,
   );
   session = created.sessionId;

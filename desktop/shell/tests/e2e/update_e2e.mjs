@@ -6,20 +6,28 @@
 //    counted; the fourth starts the kept installer with "/P /UPDATE /R" and
 //    the program ends with code 0.
 // 2. Offer (through WebKitWebDriver, with a private D-Bus session bus and
-//    gnome-keyring holding the stored server): update_check finds a signed
-//    offer, the update window shows it, "Install now" downloads with progress,
-//    waits while the main window reports pending changes, runs the main
-//    window's before-update hook, keeps the roll-back kit, begins the trial
-//    and starts the fake installer, which records its arguments. Tampered
-//    offers never reach the window.
+//    gnome-keyring holding the stored server), on a copy of the program:
+//    update_check finds a signed offer, the update window shows it, "Install
+//    now" downloads with progress, waits while the main window reports
+//    pending changes, runs the main window's before-update hook, keeps the
+//    roll-back kit, begins the trial and runs the fake installer. That records
+//    the state file and the roll-back folder as it starts, then puts the
+//    program of the offered version in place of the copy. The program starts
+//    again as the new version, whose start is counted; update_healthy ends
+//    the trial and removes the kit. Tampered offers never reach the window,
+//    and installers that are not the signed release's never run.
+// 3. Roll-back of that installation: from the state that the new version's
+//    first start left, it starts three more times without reporting healthy;
+//    the fourth start runs the kept kit, which puts the previous program back,
+//    and the previous version's next start notes the return.
 //
-//   node update_e2e.mjs <path of corvane-desktop>
+//   node update_e2e.mjs <path of corvane-desktop> <path of corvane-desktop-next>
 //
 // Needs Xvfb, WebKitWebDriver, dbus-daemon, gnome-keyring-daemon and
 // secret-tool. Every process it starts is ended before it exits.
 import { spawn } from "node:child_process";
 import { createHash, createPrivateKey, sign } from "node:crypto";
-import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { chmodSync, copyFileSync, cpSync, existsSync, mkdirSync, readFileSync, readdirSync, readlinkSync, writeFileSync } from "node:fs";
 import { createServer as createHttpServer } from "node:http";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -52,6 +60,8 @@ import {
 const KEYS = resolve(dirname(fileURLToPath(import.meta.url)), "../../../update/keys/test");
 const RUNNING = "0.28.1";
 const OFFERED = "0.29.0";
+// The same program reporting OFFERED.
+const nextProgram = resolve(process.argv[3] ?? "");
 
 // ------------------------------------------------------------------ processes
 
@@ -133,11 +143,12 @@ const envelopeKey = ed25519(seeds("envelope-seeds.txt")["server-1"]);
 const updater = seeds("updater-seed.txt");
 const updaterKey = ed25519(updater.seed);
 
-// The standard Base64 of a pre-hashed minisign signature file over the bytes.
-function minisign(bytes) {
+// The standard Base64 of a pre-hashed minisign signature file over the bytes,
+// its trusted comment naming `name` as minisign does.
+function minisign(bytes, name) {
   const hash = createHash("blake2b512").update(bytes).digest();
   const signature = sign(null, hash, updaterKey);
-  const trusted = "timestamp:1700000000\tfile:installer\thashed";
+  const trusted = `timestamp:1700000000\tfile:${name}\thashed`;
   const global = sign(null, Buffer.concat([signature, Buffer.from(trusted)]), updaterKey);
   const file =
     "untrusted comment: signature from minisign secret key\n" +
@@ -159,7 +170,7 @@ function offerFor(installId, base, installer, tamper) {
     mandatory: false,
     released_at: "2026-12-30T10:00:00Z",
     notes: { en: { new: ["Faster ticket lists"], fixed: ["Drafts keep their signature"] } },
-    files: { "linux-x86_64": { size: installer.length } },
+    files: { "linux-x86_64": { size: installer.length + (tamper === "size" ? 1 : 0) } },
   });
   const now = Date.now();
   const envelope = JSON.stringify({
@@ -173,7 +184,10 @@ function offerFor(installId, base, installer, tamper) {
   return {
     version,
     url: `${base}/files/installer`,
-    signature: minisign(tamper === "installer_signature" ? Buffer.from("another installer") : installer),
+    signature: minisign(
+      tamper === "installer_signature" ? Buffer.from("another installer") : installer,
+      tamper === "other_release" ? "Corvane-0.20.0-setup" : `Corvane-${version}-setup`,
+    ),
     corvane: {
       metadata,
       metadata_signature: sign(null, Buffer.from(metadata), metadataKey).toString("base64"),
@@ -218,7 +232,10 @@ async function startReleaseServer() {
       response.end();
     } else if (url.pathname === `/api/v1/desktop/releases/${RUNNING}/linux-x86_64/package`) {
       response
-        .writeHead(200, { "content-type": "application/octet-stream", "x-updater-signature": minisign(release.kit) })
+        .writeHead(200, {
+          "content-type": "application/octet-stream",
+          "x-updater-signature": minisign(release.kit, `Corvane-${RUNNING}-setup`),
+        })
         .end(release.kit);
     } else {
       response.writeHead(404).end();
@@ -262,7 +279,7 @@ async function checkRollBack(display) {
   mkdirSync(folder, { recursive: true });
   const installer = join(folder, "Corvane-0.28.0-setup");
   writeFileSync(installer, kit, { mode: 0o700 });
-  writeFileSync(`${installer}.sig`, minisign(kit));
+  writeFileSync(`${installer}.sig`, minisign(kit, "Corvane-0.28.0-setup"));
   writeFileSync(
     join(dataDir(home), "updates.json"),
     JSON.stringify({
@@ -305,26 +322,105 @@ async function switchTo(handle) {
   await request("POST", `/session/${session}/window`, { handle });
 }
 
+// The offered installer: it records, as it starts, its command line, the
+// state file and the roll-back folder, then puts the program of the offered
+// version in place of the running copy. Where things are comes from the
+// environment, which it has from the program.
+const offeredInstaller = Buffer.from(`#!/bin/sh
+# Corvane ${OFFERED} installer of the update run
+set -e
+at="$CORVANE_E2E_RECORD/installer.part"
+data="$XDG_CONFIG_HOME/app.corvane.desktop"
+mkdir -p "$at"
+printf '%s\\n' "$0" "$@" > "$at/arguments"
+cp "$data/updates.json" "$at/updates.json"
+ls -A "$data/rollback" > "$at/rollback" 2>/dev/null || true
+cp "$data/rollback/Corvane-${RUNNING}-setup" "$at/kit" 2>/dev/null || true
+cp "$CORVANE_E2E_NEXT" "$CORVANE_E2E_PROGRAM.new"
+mv "$CORVANE_E2E_PROGRAM.new" "$CORVANE_E2E_PROGRAM"
+mv "$at" "$CORVANE_E2E_RECORD/installer"
+`);
+
+// The roll-back kit of the running version: it records its command line and
+// puts the previous program back.
+const keptInstaller = Buffer.from(`#!/bin/sh
+# Corvane ${RUNNING} installer, kept for a roll-back
+set -e
+printf '%s\\n' "$0" "$@" > "$CORVANE_E2E_RECORD/rollback.part"
+cp "$CORVANE_E2E_PREVIOUS" "$CORVANE_E2E_PROGRAM.new"
+mv "$CORVANE_E2E_PROGRAM.new" "$CORVANE_E2E_PROGRAM"
+mv "$CORVANE_E2E_RECORD/rollback.part" "$CORVANE_E2E_RECORD/rollback"
+`);
+
+// A copy of `from` as the program of a home, and the environment that tells
+// the fake installers where things are.
+function installProgram(home, from) {
+  const copy = join(home, "app", "corvane-desktop");
+  mkdirSync(join(home, "app"), { recursive: true });
+  mkdirSync(join(home, "record"), { recursive: true });
+  copyFileSync(from, copy);
+  chmodSync(copy, 0o755);
+  return {
+    copy,
+    env: {
+      CORVANE_E2E_PROGRAM: copy,
+      CORVANE_E2E_NEXT: nextProgram,
+      CORVANE_E2E_PREVIOUS: program,
+      CORVANE_E2E_RECORD: join(home, "record"),
+    },
+  };
+}
+
+// The ids of running processes started from the file at `path` (not from a
+// file that has since been replaced there).
+function runningFrom(path) {
+  const out = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (readlinkSync(`/proc/${entry}/exe`) === path) out.push(Number(entry));
+    } catch {}
+  }
+  return out;
+}
+
+// Ends the processes started from `path` that nobody here started (the
+// program's own restart), and waits until they are gone.
+async function stopRunningFrom(path) {
+  for (const pid of runningFrom(path)) {
+    try {
+      process.kill(pid, "SIGTERM");
+    } catch {}
+  }
+  await waitFor(`no program running from ${path}`, () => runningFrom(path).length === 0, 20_000);
+}
+
+const sameFile = (a, b) => readFileSync(a).equals(readFileSync(b));
+
 async function checkOffer(display, server) {
   const home = makeHome("offer");
   mkdirSync(join(home, "tmp"));
-  const record = join(home, "installer-arguments.txt");
+  const { copy, env: installEnv } = installProgram(home, program);
+  const record = join(home, "record");
   const opened = join(home, "opened.txt");
   writeOpenRecorder(join(home, "bin", "xdg-open"), opened);
-  release.installer = recordingInstaller(record);
-  release.kit = Buffer.from("#!/bin/sh\nexit 0\n# kept 0.28.1\n");
+  release.installer = offeredInstaller;
+  release.kit = keptInstaller;
   release.chunkDelay = 150;
 
-  const env = await startSecretService({ ...baseEnv(home, display), CORVANE_AUTOMATION: "1" });
+  const env = await startSecretService({ ...baseEnv(home, display), ...installEnv, CORVANE_AUTOMATION: "1" });
   await storeServer(env, server);
 
-  const driver = await startDriver(env);
-  try {
+  let driver = await startDriver(env);
+  const openSession = async () => {
     await waitFor("WebKitWebDriver", async () => (await request("GET", "/status", undefined, 2000))?.ready !== false, 20_000);
-    await startSession();
+    await startSession(copy);
     await waitFor("the main window's page", () =>
       run(`arguments[arguments.length - 1](document.readyState === "complete" && typeof globalThis.__CORVANE_SHELL__ === "object");`),
     );
+  };
+  try {
+    await openSession();
     const [mainHandle] = await request("GET", `/session/${session}/window/handles`);
 
     // Tampered answers: each is rejected and no window opens.
@@ -343,23 +439,6 @@ async function checkOffer(display, server) {
       install_id: asked.query.install_id === readState(home).install_id,
     }, { target: "linux-x86_64", current_version: RUNNING, channel: "stable", install_id: true });
 
-    // An offer whose installer signature does not hold is shown, but its
-    // installer never runs: the download fails.
-    release.tamper = "installer_signature";
-    check("a signed offer is offered", await call("update_check", {}), { ok: true, value: "offered" });
-    const handles = await waitFor("the update window", async () => {
-      const all = await request("GET", `/session/${session}/window/handles`);
-      return all.length === 2 ? all : null;
-    });
-    const updaterHandle = handles.find((h) => h !== mainHandle);
-    await switchTo(updaterHandle);
-    const label = await run(`arguments[arguments.length - 1](globalThis.__CORVANE_SHELL__.label);`);
-    check("the update window's bridge names its window", label, "updater");
-    const shown = await waitFor("the offer in the update window", async () => {
-      const text = await pageText();
-      return text.includes("Faster ticket lists") ? text : null;
-    });
-    check("the update window shows the offered version", shown.includes(OFFERED), true);
     const mainButton = async (count) => {
       const buttons = await waitFor(`the offer view's ${count} choices`, async () => {
         const found = await request("POST", `/session/${session}/elements`, { using: "css selector", value: "main button" });
@@ -372,17 +451,47 @@ async function checkOffer(display, server) {
       });
       return Object.values(buttons.at(-1))[0];
     };
-    await request("POST", `/session/${session}/element/${await mainButton(4)}/click`, {});
-    const failed = await waitFor("the failed download", async () => {
-      const progress = (await call("update_progress", {})).value;
-      return progress.state === "failed" ? progress : null;
-    });
-    check("a bad installer signature fails the download", failed.error, "download_failed");
-    await waitFor("the failure on the page", async () => {
-      const text = await pageText();
-      return text.includes("download_failed") ? true : text;
-    }, 10_000);
-    check("the tampered installer never ran", existsSync(record), false);
+    const downloads = () => served.filter((r) => r.path === "/files/installer").length;
+
+    // Offers whose installer is not the signed release's are shown, but the
+    // installer never runs: the download fails. The first opens the window;
+    // each later one is tried with "Retry".
+    let updaterHandle;
+    for (const tamper of ["installer_signature", "other_release", "size"]) {
+      await switchTo(mainHandle);
+      release.tamper = tamper;
+      check(`a signed offer is offered (${tamper})`, await call("update_check", {}), { ok: true, value: "offered" });
+      if (!updaterHandle) {
+        const handles = await waitFor("the update window", async () => {
+          const all = await request("GET", `/session/${session}/window/handles`);
+          return all.length === 2 ? all : null;
+        });
+        updaterHandle = handles.find((h) => h !== mainHandle);
+        await switchTo(updaterHandle);
+        const label = await run(`arguments[arguments.length - 1](globalThis.__CORVANE_SHELL__.label);`);
+        check("the update window's bridge names its window", label, "updater");
+        const shown = await waitFor("the offer in the update window", async () => {
+          const text = await pageText();
+          return text.includes("Faster ticket lists") ? text : null;
+        });
+        check("the update window shows the offered version", shown.includes(OFFERED), true);
+      } else {
+        check("the update window is not opened twice", (await request("GET", `/session/${session}/window/handles`)).length, 2);
+        await switchTo(updaterHandle);
+      }
+      const before = downloads();
+      await request("POST", `/session/${session}/element/${await mainButton(4)}/click`, {});
+      const failed = await waitFor(`the failed download (${tamper})`, async () => {
+        const progress = (await call("update_progress", {})).value;
+        return downloads() > before && progress.state === "failed" ? progress : null;
+      });
+      check(`an installer that is not the release's fails the download (${tamper})`, failed.error, "download_failed");
+      await waitFor("the failure on the page", async () => {
+        const text = await pageText();
+        return text.includes("download_failed") ? true : text;
+      }, 10_000);
+      check(`the refused installer never ran (${tamper})`, existsSync(join(record, "installer")), false);
+    }
 
     // A sound offer replaces it; the window is only shown again.
     await switchTo(mainHandle);
@@ -397,12 +506,13 @@ async function checkOffer(display, server) {
 
     // "Retry": the main button of the offer view, now for the sound offer.
     await switchTo(updaterHandle);
+    const before = downloads();
     await request("POST", `/session/${session}/element/${await mainButton(4)}/click`, {});
     const seen = new Set();
     await waitFor("the progress reaches waiting", async () => {
       const progress = (await call("update_progress", {})).value;
       seen.add(progress.state);
-      return progress.state === "waiting";
+      return downloads() > before && progress.state === "waiting";
     });
     check("the download was followed", seen.has("downloading") || seen.has("waiting"), true);
     const waiting = (await call("update_progress", {})).value;
@@ -415,33 +525,60 @@ async function checkOffer(display, server) {
       return waitingText.some((t) => text.includes(t));
     }).catch(() => false);
     check("the update window shows the wait for pending changes", waitShown, true);
-    check("the installer was downloaded twice", served.filter((r) => r.path === "/files/installer").length, 2);
+    check("the installer was downloaded four times", downloads(), 4);
 
     await switchTo(mainHandle);
-    check("the installer does not run while changes are pending", existsSync(record), false);
+    check("the installer does not run while changes are pending", existsSync(join(record, "installer")), false);
     await call("update_activity", { busy: false });
 
-    const args = await waitFor("the installer's arguments", () => linesOf(record), 30_000);
+    // What held when the installer started.
+    const at = await waitFor("the installer's record", () => existsSync(join(record, "installer")) && join(record, "installer"), 60_000);
+    const args = linesOf(join(at, "arguments"));
     check("the fake installer is started in passive mode", args.slice(1), ["/P", "/UPDATE"]);
     check("the installer is stored as Corvane-0.29.0-setup", args[0].endsWith("/Corvane-0.29.0-setup"), true);
+    const started = JSON.parse(readFileSync(join(at, "updates.json"), "utf8"));
+    check("the trial of the new version is begun before the installer runs", started.trial, {
+      version: OFFERED, previous: RUNNING, starts: 0,
+    });
+    check("the installation is noted before the installer runs", started.installing?.version, OFFERED);
+    check("the roll-back kit of the running version is kept before the installer runs", {
+      files: linesOf(join(at, "rollback")),
+      kit: existsSync(join(at, "kit")) && readFileSync(join(at, "kit")).equals(release.kit),
+    }, { files: [`Corvane-${RUNNING}-setup`, `Corvane-${RUNNING}-setup.sig`], kit: true });
     check("the before-update hook ran in the main window", await waitFor("the hook", () => linesOf(opened), 10_000), [
       "https://hook.example/saved",
     ]);
-    const kit = join(dataDir(home), "rollback", `Corvane-${RUNNING}-setup`);
-    check("the roll-back kit of the running version is kept", existsSync(kit) && readFileSync(kit).equals(release.kit), true);
     check("the kit is fetched without authorization", served.filter((r) => r.path.startsWith("/api/v1/desktop/releases/")).map((r) => r.authorization), [null]);
-    const state = readState(home);
-    check("the trial of the new version is begun", state.trial, { version: OFFERED, previous: RUNNING, starts: 0 });
-    check("the installation is noted", state.installing?.version, OFFERED);
 
-    // The program restarts itself; still the previous version, it notes the
-    // return and removes the kit.
-    const returned = await waitFor(
-      "the return to the previous version",
-      () => readState(home).trial === null && !existsSync(join(dataDir(home), "rollback")),
-      30_000,
-    ).catch(() => false);
-    check("the restarted previous version ends the trial and removes the kept installer", returned, true);
+    // The program starts again, now as the new version: its first start of
+    // the trial is counted and the installation is done.
+    const relaunched = await waitFor("the new version's first start", () => {
+      const state = readState(home);
+      return state.last_version === OFFERED && state.trial?.starts === 1 ? state : null;
+    }, 60_000);
+    check("the program was replaced by the new version", sameFile(copy, nextProgram), true);
+    check("the new version runs from the program's file", runningFrom(copy).length, 1);
+    check("the new version's first start is counted", relaunched.trial, { version: OFFERED, previous: RUNNING, starts: 1 });
+    check("the installation is done", relaunched.installing, null);
+    check("the kit stays during the trial", existsSync(join(dataDir(home), "rollback", `Corvane-${RUNNING}-setup`)), true);
+
+    // The state that the first start left, for the roll-back below.
+    await stopRunningFrom(copy);
+    await stop(driver.child);
+    const snapshot = join(scratch, "after-install");
+    cpSync(dataDir(home), snapshot, { recursive: true });
+
+    // The next start reports healthy: the trial ends and the kit goes.
+    driver = await startDriver(env);
+    await openSession();
+    await waitFor("the new version's second start", () => readState(home).trial?.starts === 2);
+    check("update_healthy answers null", await call("update_healthy", {}), { ok: true, value: null });
+    const healthy = await waitFor("the end of the trial", () => {
+      const state = readState(home);
+      return state.trial === null && !existsSync(join(dataDir(home), "rollback")) ? state : null;
+    }, 10_000).catch(() => null);
+    check("update_healthy ends the trial and removes the kept installer", healthy !== null, true);
+    return snapshot;
   } catch (error) {
     logDriverOutput(driver);
     throw error;
@@ -450,17 +587,64 @@ async function checkOffer(display, server) {
   }
 }
 
+// ------------------------------------------------------------------ 3. roll-back of the installation
+
+async function checkInstalledRollBack(display, snapshot) {
+  const home = makeHome("unhealthy");
+  mkdirSync(join(home, "tmp"));
+  const { copy, env: installEnv } = installProgram(home, nextProgram);
+  const record = join(home, "record");
+  cpSync(snapshot, dataDir(home), { recursive: true });
+  const env = { ...baseEnv(home, display), ...installEnv };
+
+  for (let count = 2; count <= 3; ++count) {
+    const run = start(copy, [], { env, stdio: "ignore" });
+    await waitFor(`unhealthy start ${count} is counted`, () => readState(home).trial?.starts === count);
+    check(`unhealthy start ${count} of the new version runs on`, ended(run), false);
+    await stop(run);
+  }
+  const fourth = start(copy, [], { env, stdio: "ignore" });
+  const exited = await waitForExit(fourth, 30_000);
+  check("the fourth unhealthy start of the installed version ends with code 0", exited && fourth.exitCode, 0);
+  const args = await waitFor("the kept kit's run", () => linesOf(join(record, "rollback")), 20_000);
+  check("the kept kit runs with /P /UPDATE /R", args, [
+    join(dataDir(home), "rollback", `Corvane-${RUNNING}-setup`), "/P", "/UPDATE", "/R",
+  ]);
+  check("the kit put the previous program back", sameFile(copy, program), true);
+  const after = readState(home);
+  check("the failed version is skipped and stays on trial", { skipped: after.skipped, trial: after.trial?.version }, {
+    skipped: [OFFERED],
+    trial: OFFERED,
+  });
+
+  // The previous version starts again and notes the return.
+  const back = start(copy, [], { env, stdio: "ignore" });
+  const returned = await waitFor("the return to the previous version", () => {
+    const state = readState(home);
+    return state.last_version === RUNNING && state.trial === null && !existsSync(join(dataDir(home), "rollback"))
+      ? state
+      : null;
+  }, 30_000).catch(() => null);
+  check("the previous version ends the trial and removes the kit", returned !== null, true);
+  check("the failed version stays skipped", returned?.skipped, [OFFERED]);
+  await stop(back);
+}
+
 // ------------------------------------------------------------------ main
 
 async function main() {
   if (!program || !existsSync(program)) throw new Error(`no program at ${program}`);
+  if (!existsSync(nextProgram)) throw new Error(`no program of the next version at ${nextProgram}`);
   scratch = makeScratch("corvane-update-e2e-");
   const display = await startXvfb();
   log(`# Xvfb on ${display}`);
   const server = await startReleaseServer();
   const only = process.env.CORVANE_E2E_ONLY;
   if (!only || only === "rollback") await checkRollBack(display);
-  if (!only || only === "offer") await checkOffer(display, server);
+  if (!only || only === "offer") {
+    const snapshot = await checkOffer(display, server);
+    await checkInstalledRollBack(display, snapshot);
+  }
 }
 
-await runE2E(main, 240_000);
+await runE2E(main, 480_000);

@@ -8,6 +8,7 @@
 #include "platform/app.hpp"
 #include "platform/bridge.hpp"
 #include "platform/permissions.hpp"
+#include "platform/process.hpp"
 #include "platform/system.hpp"
 
 #include <gtk/gtk.h>
@@ -15,11 +16,12 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <future>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -88,6 +90,7 @@ class ShellWindow final : public Window, public std::enable_shared_from_this<She
 public:
     ShellWindow(GtkApp& app, WindowConfiguration config, WindowHooks hooks)
         : app_(app), config_(std::move(config)), hooks_(std::move(hooks)) {}
+    ~ShellWindow() override { release_web_objects(); }
 
     const std::string& label() const override { return config_.label; }
     void show() override;
@@ -120,6 +123,10 @@ private:
 
     void handle_call(JSCValue* value, WebKitScriptMessageReply* reply);
     void drain_channel_messages();
+    // Disconnects every handler bound to this object from the web view and
+    // the content manager (WebKit may keep either alive past the window) and
+    // drops this window's reference of the content manager. Main thread.
+    void release_web_objects();
     bool showing_app_page() const;
 
     GtkApp& app_;
@@ -172,14 +179,15 @@ private:
 
 class GtkApp final : public App, public RunnableApp {
 public:
-    GtkApp(Builder builder, Context context, std::optional<UpdaterConfig> updater)
+    GtkApp(Builder builder, Context context, std::optional<UpdaterConfig> updater, std::string token)
         : builder_(std::move(builder)),
           runtime_(builder_.shared_runtime()),
           state_(builder_.shared_state()),
           context_(std::move(context)),
           updater_(std::move(updater)),
-          token_(random_token()),
-          automation_(automation_requested()) {}
+          token_(std::move(token)),
+          automation_(automation_requested()),
+          program_(own_program()) {}
 
     // App
     StateRegistry& state() override { return *state_; }
@@ -191,7 +199,7 @@ public:
     Result<std::shared_ptr<Window>, ShellError> build_window(const WindowConfiguration& config,
                                                              WindowHooks hooks) override;
     void exit(int code) override;
-    void restart() override;
+    Result<void, ShellError> restart() override;
     Result<std::filesystem::path, ShellError> app_data_dir() const override {
         return resolve_app_data_dir(context_.package.identifier, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
     }
@@ -214,6 +222,16 @@ public:
     static bool automation_requested() {
         const char* value = std::getenv(kAutomationVariable);
         return value && std::strcmp(value, "1") == 0;
+    }
+
+    // The file this process was started from, read before anything could
+    // replace it (the link then reads "<path> (deleted)").
+    static std::optional<std::filesystem::path> own_program() {
+        gchar* path = g_file_read_link("/proc/self/exe", nullptr);
+        if (!path) return std::nullopt;
+        std::filesystem::path out(path);
+        g_free(path);
+        return out;
     }
 
 private:
@@ -248,6 +266,7 @@ private:
     // Saved states by label, kept up to date as windows close.
     WindowStates window_states_;
 
+    std::optional<std::filesystem::path> program_;
     std::atomic<int> exit_code_{0};
     std::atomic<bool> restart_{false};
 };
@@ -590,7 +609,22 @@ void ShellWindow::on_destroy(GtkWidget*, gpointer self) {
     window->tracked_ = window->snapshot();
     window->closing_ = true;
     window->alive_ = false;
+    window->release_web_objects();
     window->app_.window_destroyed(*window);
+}
+
+void ShellWindow::release_web_objects() {
+    if (view_) {
+        g_signal_handlers_disconnect_by_data(view_, this);
+        view_ = nullptr;  // owned by the window's widget tree
+    }
+    if (content_) {
+        g_signal_handlers_disconnect_by_data(content_, this);
+        webkit_user_content_manager_unregister_script_message_handler(content_,
+                                                                      std::string(kMessageHandlerName).c_str());
+        g_object_unref(content_);
+        content_ = nullptr;
+    }
 }
 
 // ---------------------------------------------------------------- application
@@ -603,14 +637,12 @@ std::shared_ptr<Window> GtkApp::get_window(std::string_view label) {
 }
 
 Result<std::shared_ptr<Window>, ShellError> GtkApp::build_window(const WindowConfiguration& config, WindowHooks hooks) {
-    if (on_main_thread()) return build_window_here(config, std::move(hooks));
-    // From a worker: build on the event-loop thread and wait for it.
-    auto promise = std::make_shared<std::promise<Result<std::shared_ptr<Window>, ShellError>>>();
-    auto future = promise->get_future();
-    post_to_main([this, promise, config, hooks = std::move(hooks)]() mutable {
-        promise->set_value(build_window_here(config, std::move(hooks)));
-    });
-    return future.get();
+    // A worker never waits for the loop (which may have ended): windows are
+    // built by work posted to it.
+    if (!on_main_thread()) {
+        return fail(ShellError{ShellError::Kind::Window, "windows are built on the event-loop thread"});
+    }
+    return build_window_here(config, std::move(hooks));
 }
 
 Result<std::shared_ptr<Window>, ShellError> GtkApp::build_window_here(const WindowConfiguration& config,
@@ -662,9 +694,14 @@ void GtkApp::exit(int code) {
     });
 }
 
-void GtkApp::restart() {
+Result<void, ShellError> GtkApp::restart() {
+    if (!program_) return fail(ShellError{ShellError::Kind::Io, "the program's own file is not known"});
+    if (::access(program_->c_str(), X_OK) != 0) {
+        return fail(ShellError{ShellError::Kind::Io, program_->string() + ": " + std::strerror(errno)});
+    }
     restart_ = true;
     exit(0);
+    return {};
 }
 
 std::optional<std::filesystem::path> GtkApp::window_state_file() const {
@@ -719,7 +756,20 @@ void GtkApp::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
     if (asset.page) {
         // Fresh nonces for every page; the shell's own script is a user
         // script, which the policy does not govern, so nothing else uses them.
-        std::string policy = app->context_.csp_header(CspNonces{random_token(), random_token()});
+        auto script_nonce = random_token();
+        auto style_nonce = random_token();
+        if (!script_nonce || !style_nonce) {
+            // A page without fresh nonces is not served at all.
+            soup_message_headers_unref(headers);
+            g_object_unref(response);
+            g_object_unref(stream);
+            g_bytes_unref(bytes);
+            GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "no random bytes for the page's nonces");
+            webkit_uri_scheme_request_finish_error(request, error);
+            g_error_free(error);
+            return;
+        }
+        std::string policy = app->context_.csp_header(CspNonces{*script_nonce, *style_nonce});
         soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
     }
     webkit_uri_scheme_response_set_http_headers(response, headers);
@@ -860,16 +910,20 @@ void GtkApp::run() {
     g_main_loop_run(loop_);
 
     save_window_state();
-    if (restart_) {
-        gchar* self_path = g_file_read_link("/proc/self/exe", nullptr);
-        if (self_path) {
-            gchar* argv[] = {self_path, nullptr};
-            g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, nullptr);
-            g_free(self_path);
+    int code = exit_code_.load();
+    if (restart_ && program_) {
+        // The program again, from the same file: an installer that finished
+        // has put the new version there. It keeps the standard streams and
+        // none of this process's other descriptors.
+        auto started = spawn_program(*program_, {});
+        if (!started) {
+            std::string text = "The program could not be started again: " + started.error() + "\n";
+            std::fputs(text.c_str(), stderr);
+            code = 1;
         }
     }
     std::fflush(nullptr);
-    std::_Exit(exit_code_.load());
+    std::_Exit(code);
 }
 
 }  // namespace
@@ -884,10 +938,13 @@ Result<std::unique_ptr<RunnableApp>, ShellError> build_application(Builder build
     g_set_prgname("corvane-desktop");
     if (!context.assets) return fail(ShellError{ShellError::Kind::Config, "the context carries no web files"});
     if (!context.package.product_name.empty()) g_set_application_name(context.package.product_name.c_str());
+    auto token = random_token();
+    if (!token) return fail(ShellError{ShellError::Kind::Config, "no random bytes for the bridge token: " + token.error()});
     if (!gtk_init_check(nullptr, nullptr)) {
         return fail(ShellError{ShellError::Kind::Display, "no display to open windows on"});
     }
-    return std::unique_ptr<RunnableApp>(new GtkApp(std::move(builder), std::move(context), std::move(updater)));
+    return std::unique_ptr<RunnableApp>(
+        new GtkApp(std::move(builder), std::move(context), std::move(updater), std::move(*token)));
 }
 
 }  // namespace corvane::shell::platform
