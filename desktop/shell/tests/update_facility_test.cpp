@@ -25,7 +25,7 @@ struct ReleaseServer {
     int offer_status = 200;
     std::string installer = kInstaller;
     std::string kit = "kept 0.28.1";
-    std::optional<std::string> kit_signature = minisign_signature("kept 0.28.1");
+    std::optional<std::string> kit_signature = minisign_signature("kept 0.28.1", "Corvane-0.28.1-setup");
     bool kit_moved = false;  // the kit's address redirects to /files/kit
 
     TestResponse answer(const TestRequest& request) {

@@ -516,7 +516,8 @@ protected:
         auto kit = up::rollback_installer_paths(app, version);
         ASSERT_TRUE(kit.ok());
         write_file(kit->installer, bytes);
-        write_file(kit->signature, signature.value_or(minisign_signature(bytes)));
+        write_file(kit->signature,
+                   signature.value_or(minisign_signature(bytes, kit->installer.filename().string())));
     }
 
     std::vector<std::chrono::milliseconds> slept() {
@@ -539,7 +540,8 @@ protected:
 
     std::mutex kit_mutex;
     std::vector<std::string> kit_requests;
-    std::optional<up::KitAnswer> kit_answer = up::KitAnswer{200, minisign_signature("kept 0.28.1"), "kept 0.28.1"};
+    std::optional<up::KitAnswer> kit_answer = up::KitAnswer{200, minisign_signature("kept 0.28.1", "Corvane-0.28.1-setup"),
+                                                                "kept 0.28.1"};
 
     std::mutex process_mutex;
     std::vector<std::vector<std::string>> started;

@@ -84,7 +84,7 @@ TEST_F(InstallTask, DownloadsWaitsForIdleKeepsTheKitBeginsTheTrialAndInstalls) {
     ASSERT_TRUE(kit.ok());
     EXPECT_EQ(kit->installer.filename(), "Corvane-0.28.1-setup");
     EXPECT_EQ(read_file(kit->installer), "kept 0.28.1");
-    EXPECT_EQ(read_file(kit->signature), minisign_signature("kept 0.28.1"));
+    EXPECT_EQ(read_file(kit->signature), minisign_signature("kept 0.28.1", "Corvane-0.28.1-setup"));
     EXPECT_TRUE(up::verify_kept_installer(std::string(cu::build_keys::updater_pubkey), *kit).ok());
 
     // The trial, then the installer's bytes.
@@ -342,6 +342,9 @@ TEST_F(InstallTask, AKitTheServerDoesNotGiveProperlyIsNotKeptAndTheInstallGoesOn
         {"a control byte in the header", up::KitAnswer{200, minisign_signature(body) + "\n", body},
          "the release server did not give the installer"},
         {"another installer's signature", up::KitAnswer{200, minisign_signature("other"), body},
+         "the installer is not signed by the updater key"},
+        // Signed bytes, but of another release: an older installer must not pass as this version's kit.
+        {"a signature of another release", up::KitAnswer{200, minisign_signature(body, "Corvane-0.20.0-setup"), body},
          "the installer is not signed by the updater key"},
     };
     for (const Case& c : cases) {

@@ -91,6 +91,9 @@ TEST_F(StartUp, ARollBackThatCannotStartLeavesTheNewVersionRunning) {
         {"altered signature",
          [&] { keep_kit("0.28.0", "kept 0.28.0", minisign_signature("something else")); },
          "the installer is not signed by the updater key"},
+        {"kept bytes signed for another release",
+         [&] { keep_kit("0.28.0", "kept 0.28.0", minisign_signature("kept 0.28.0", "Corvane-0.20.0-setup")); },
+         "the installer is not signed by the updater key"},
         {"altered installer",
          [&] {
              keep_kit("0.28.0", "kept 0.28.0");

@@ -78,13 +78,28 @@ Result<KeptInstaller, RollbackError> rollback_installer_paths(const platform::Ap
     return KeptInstaller{*folder / name, *folder / (name + ".sig")};
 }
 
+namespace {
+
+// The signature holds for the bytes, and a file named in its trusted comment
+// is `name`: a kit signed for another release (an older, vulnerable one) is
+// not a kit of this version.
+bool signed_as(std::string_view key, std::string_view signature, std::span<const std::uint8_t> bytes,
+               const std::string& name) {
+    auto comment = corvane::update::verified_trusted_comment(key, signature, bytes);
+    if (!comment) return false;
+    auto named = corvane::update::trusted_comment_file(*comment);
+    return !named || *named == name;
+}
+
+}  // namespace
+
 Result<void, RollbackError> verify_kept_installer(std::string_view key, const KeptInstaller& kit) {
     auto installer = read_file(kit.installer);
     if (!installer) return fail(RollbackError::io_error(installer.error()));
     auto signature = read_file(kit.signature);
     if (!signature) return fail(RollbackError::io_error(signature.error()));
     std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(installer->data()), installer->size());
-    if (!corvane::update::verify_installer(key, *signature, bytes)) {
+    if (!signed_as(key, *signature, bytes, kit.installer.filename().string())) {
         return fail(RollbackError::of(RollbackError::Kind::NotSigned));
     }
     return {};
@@ -164,7 +179,7 @@ asio::awaitable<Result<void, RollbackError>> store_rollback_kit(const platform::
     }
     std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(answer->body.data()),
                                         answer->body.size());
-    if (!corvane::update::verify_installer(*key, *answer->signature, bytes)) {
+    if (!signed_as(*key, *answer->signature, bytes, kit->installer.filename().string())) {
         co_return fail(RollbackError::of(RollbackError::Kind::NotSigned));
     }
 
