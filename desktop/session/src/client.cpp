@@ -28,6 +28,7 @@
 #include <curl/curl.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +39,7 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace corvane::session {
 
@@ -105,6 +107,12 @@ void mark_new_sockets_close_on_exec(const std::vector<int>& before) {
         int flags = ::fcntl(fd, F_GETFD);
         if (flags >= 0 && (flags & FD_CLOEXEC) == 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
     }
+}
+
+// How many received bytes wait to be read on a socket (0 when unknown).
+int unread_bytes(int fd) {
+    int n = 0;
+    return ::ioctl(fd, FIONREAD, &n) == 0 ? n : 0;
 }
 
 // The value of a Content-Length field, when it is one plain number.
@@ -276,6 +284,7 @@ private:
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Engine::open_socket);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
         curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &Engine::close_socket);
         curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
         if (options_.follow_redirects) {
@@ -477,24 +486,36 @@ private:
 
     // Every connection curl opens is close-on-exec from the start, so that no
     // child process (the web view's among them) inherits it.
-    static curl_socket_t open_socket(void*, curlsocktype, curl_sockaddr* address) {
+    static curl_socket_t open_socket(void* user, curlsocktype, curl_sockaddr* address) {
+        auto* self = static_cast<Engine*>(user);
         int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-        return fd < 0 ? CURL_SOCKET_BAD : fd;
+        if (fd < 0) return CURL_SOCKET_BAD;
+        self->forget(fd);  // a watch left under this number belonged to a descriptor closed elsewhere
+        self->connections_.insert(fd);
+        return fd;
     }
 
-    // A socket's watch lives from curl's first interest in it to its close,
-    // not only while a transfer uses it: a kept connection stays registered
-    // with the reactor between requests.
+    // A connection's watch lives from curl's first interest in it to its
+    // close, not only while a transfer uses it: a kept connection stays
+    // registered with the reactor between requests.
     static int close_socket(void* user, curl_socket_t fd) {
-        static_cast<Engine*>(user)->forget(fd);
+        auto* self = static_cast<Engine*>(user);
+        self->forget(fd);
+        self->connections_.erase(fd);
         return ::close(fd);
     }
 
     static int on_socket(CURL*, curl_socket_t fd, int what, void* user, void*) {
         auto* self = static_cast<Engine*>(user);
         if (what == CURL_POLL_REMOVE) {
-            // Pending waits find nothing wanted when they end, and are not renewed.
-            if (auto it = self->watches_.find(fd); it != self->watches_.end()) it->second->wanted = 0;
+            if (self->connections_.contains(fd)) {
+                // Pending waits find nothing wanted when they end, and are not renewed.
+                if (auto it = self->watches_.find(fd); it != self->watches_.end()) it->second->wanted = 0;
+            } else {
+                // Not a connection (the resolver's own sockets): curl closes
+                // it without telling, so the watch goes now.
+                self->forget(fd);
+            }
             return 0;
         }
         auto& watch = self->watches_[fd];
@@ -549,6 +570,12 @@ private:
             (in ? w->reading : w->writing) = false;
             if (ec || w->removed || self->multi_ == nullptr) return;
             if ((w->wanted & (in ? CURL_POLL_IN : CURL_POLL_OUT)) != 0) self->drive(w->fd, direction, done);
+            // curl reads one buffer per call: while more has arrived already,
+            // it goes on here rather than through another round of the reactor.
+            for (int round = 0; in && round < 64 && !w->removed && (w->wanted & CURL_POLL_IN) != 0 &&
+                                unread_bytes(w->fd) > 0;
+                 ++round)
+                self->drive(w->fd, direction, done);
             if (!w->removed) self->arm(w);
         }
         deliver(done, true);
@@ -635,6 +662,7 @@ private:
     std::uint64_t timer_generation_ = 0;
     CURLM* multi_ = nullptr;
     std::unordered_map<curl_socket_t, std::shared_ptr<Watch>> watches_;
+    std::unordered_set<curl_socket_t> connections_;  // opened by open_socket, not closed yet
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> transfers_;
     std::vector<CURL*> idle_;
 };

@@ -16,6 +16,8 @@
 #include <dirent.h>
 
 #include <atomic>
+#include <fstream>
+#include <sstream>
 #include <set>
 #include <thread>
 
@@ -155,6 +157,40 @@ TEST(HttpClientRunTime, ConcurrentTransfersEachGetTheirOwnAnswer) {
     ASSERT_TRUE(eventually([&] { return done == kTasks; }, std::chrono::seconds(60)));
     EXPECT_EQ(right, kTasks * kEach);
     EXPECT_LT(server.connections(), kTasks * kEach) << "connections are kept and reused";
+}
+
+// A name of this machine's loopback address other than "localhost" (which
+// curl answers itself), from /etc/hosts; empty when there is none.
+std::string loopback_host_name() {
+    std::ifstream hosts("/etc/hosts");
+    std::string line;
+    while (std::getline(hosts, line)) {
+        std::istringstream fields(line.substr(0, line.find('#')));
+        std::string address, name;
+        if (!(fields >> address) || address != "127.0.0.1") continue;
+        while (fields >> name)
+            if (name != "localhost" && !name.ends_with(".localhost")) return name;
+    }
+    return {};
+}
+
+// Names resolved first: the resolver's own sockets come and go beside the
+// connections, and their descriptor numbers are taken again at once.
+TEST(HttpClientRunTime, HostNamesAreResolvedAndAnsweredAgainAndAgain) {
+    std::string name = loopback_host_name();
+    if (name.empty()) GTEST_SKIP() << "no name of 127.0.0.1 besides localhost in /etc/hosts";
+    Runtime rt{2, 2};
+    auto client = HttpClient::build({std::chrono::seconds(30), false, rt.executor()});
+    ASSERT_TRUE(client.ok());
+    for (int i = 0; i < 6; ++i) {
+        // A server on a new port each time: a name that curl has not resolved yet.
+        TestServer server([](const TestRequest& r) { return TestResponse::json(200, "\"" + r.target + "\""); }, 1);
+        HttpRequest r;
+        r.url = "http://" + name + ":" + std::to_string(server.port()) + "/n" + std::to_string(i);
+        auto answer = send(rt, *client, r);
+        ASSERT_TRUE(answer.ok()) << i << ": " << session::debug_http_error(answer.error());
+        EXPECT_EQ(answer->body, "\"/n" + std::to_string(i) + "\"");
+    }
 }
 
 // A client on a single-threaded context whose last copy goes away inside a
