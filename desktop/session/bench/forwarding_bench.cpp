@@ -2,12 +2,27 @@
 // same request made directly with one reused libcurl handle, against the
 // local test server: a small JSON answer, a 10 MiB binary answer (encoded
 // to Base64 for the page) and a 10 MiB binary upload (decoded from Base64).
+//
+// The forwarded requests are made as the program's command bodies make
+// them: by a task on the run time's workers, with the session's client on
+// the same run time. The "FromOtherThread" cases add the way there and back
+// for a caller outside the run time (this thread, waiting on a future).
+// "switches" counts the context switches of the whole process (test server
+// included) per request.
+//
+// What a forwarded request still costs beyond the direct one: the session's
+// own work (path check, URL, reply record), curl's multi interface instead of
+// its easy one, and the run time's thread pool, which wakes a second worker
+// to go on watching the sockets whenever one of them takes an answer (so the
+// figure depends on how busy the machine is). The caller on another thread
+// adds the way to a worker and back.
 #include "helpers.hpp"
 #include "internal.hpp"
 #include "test_server.hpp"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <sys/resource.h>
 
 #include <memory>
 #include <string>
@@ -38,12 +53,12 @@ TestResponse answer(const TestRequest& r) {
 
 // One server, one signed-in session over a memory store.
 struct World {
-    Runtime runtime{4, 2};
+    Runtime runtime;  // as many workers as the program has
     TestServer server{answer, 4};
     std::unique_ptr<session::Session> session;
 
     World() {
-        auto client = session::HttpClient::build();
+        auto client = session::build_http_client(runtime.executor());
         auto store = std::make_unique<session::MemoryStore>();
         store->set("server", server.base_url());
         store->set("refresh_token", "r0");
@@ -89,19 +104,56 @@ session::ApiRequest big_upload() {
     return r;
 }
 
+long context_switches() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
+bool answered(const Result<session::ApiResponse, session::SessionError>& reply) {
+    if (!reply.ok() || reply->status >= 300) return false;
+    benchmark::DoNotOptimize(reply->body.size() + (reply->body_base64 ? reply->body_base64->size() : 0));
+    return true;
+}
+
+void counters(benchmark::State& state, int connections, long switches) {
+    // New connections the session's client opened (kept ones are reused).
+    state.counters["connections"] = connections;
+    state.counters["switches"] =
+        benchmark::Counter(static_cast<double>(switches), benchmark::Counter::kAvgIterations);
+}
+
+// The benchmark's loop runs inside one task on the run time's workers.
 void forwarded(benchmark::State& state, const session::ApiRequest& r) {
     World& w = world();
     int connections = w.server.connections();
+    long switches = context_switches();
+    bool failed = false;
+    testing::run_task(w.runtime, [&]() -> asio::awaitable<void> {
+        for (auto _ : state) {
+            auto reply = co_await session::api_request(*w.session, r);
+            if (!answered(reply)) {
+                failed = true;
+                break;
+            }
+        }
+    });
+    if (failed) state.SkipWithError("the forwarded request failed");
+    counters(state, w.server.connections() - connections, context_switches() - switches);
+}
+
+// Each request from this thread, through a task that it waits for.
+void forwarded_from_other_thread(benchmark::State& state, const session::ApiRequest& r) {
+    World& w = world();
+    int connections = w.server.connections();
+    long switches = context_switches();
     for (auto _ : state) {
-        auto reply = w.request(r);
-        if (!reply.ok() || reply->status >= 300) {
+        if (!answered(w.request(r))) {
             state.SkipWithError("the forwarded request failed");
             return;
         }
-        benchmark::DoNotOptimize(reply->body.size() + (reply->body_base64 ? reply->body_base64->size() : 0));
     }
-    // New connections the session's client opened (kept ones are reused).
-    state.counters["connections"] = w.server.connections() - connections;
+    counters(state, w.server.connections() - connections, context_switches() - switches);
 }
 
 // The same request with one libcurl easy handle, reused across iterations
@@ -125,6 +177,7 @@ void direct(benchmark::State& state, const std::string& path, const std::string*
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(upload->size()));
     }
     int connections = w.server.connections();
+    long switches = context_switches();
     for (auto _ : state) {
         body.clear();
         long status = 0;
@@ -135,19 +188,26 @@ void direct(benchmark::State& state, const std::string& path, const std::string*
         }
         benchmark::DoNotOptimize(body.size());
     }
-    state.counters["connections"] = w.server.connections() - connections;
+    counters(state, w.server.connections() - connections, context_switches() - switches);
     curl_slist_free_all(headers);
     curl_easy_cleanup(easy);
 }
 
 void BM_SmallJson_ApiRequest(benchmark::State& state) { forwarded(state, small_get()); }
 void BM_SmallJson_DirectCurl(benchmark::State& state) { direct(state, "/api/v1/tickets/t_1", nullptr); }
+void BM_SmallJson_ApiRequestFromOtherThread(benchmark::State& state) {
+    forwarded_from_other_thread(state, small_get());
+}
 void BM_Download10MiB_ApiRequest(benchmark::State& state) {
     forwarded(state, big_get());
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(ten_mebibytes().size()));
 }
 void BM_Download10MiB_DirectCurl(benchmark::State& state) {
     direct(state, "/api/v1/files/big", nullptr);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(ten_mebibytes().size()));
+}
+void BM_Download10MiB_ApiRequestFromOtherThread(benchmark::State& state) {
+    forwarded_from_other_thread(state, big_get());
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(ten_mebibytes().size()));
 }
 void BM_Upload10MiB_ApiRequest(benchmark::State& state) {
@@ -173,8 +233,10 @@ void BM_Base64Decode10MiB(benchmark::State& state) {
 
 BENCHMARK(BM_SmallJson_ApiRequest)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SmallJson_DirectCurl)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SmallJson_ApiRequestFromOtherThread)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Download10MiB_ApiRequest)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Download10MiB_DirectCurl)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Download10MiB_ApiRequestFromOtherThread)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Upload10MiB_ApiRequest)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Upload10MiB_DirectCurl)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Base64Encode10MiB)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,8 @@
 // reply record, and the JSON forms of both records.
 #include "internal.hpp"
 
+#include <charconv>
+
 namespace corvane::session {
 
 namespace {
@@ -142,19 +144,68 @@ Result<std::optional<RequestBody>, SessionError> request_body(const ApiRequest& 
     return std::optional<RequestBody>(RequestBody{std::move(content_type), std::move(*bytes)});
 }
 
-ApiResponse api_response_from(HttpResponse response) {
+namespace {
+
+// The reply record's status and header fields, without the body.
+ApiResponse reply_head(const HttpResponse& response) {
     ApiResponse reply;
     reply.status = response.status;
     const std::string* type = response.header("Content-Type");
     if (type != nullptr && is_visible_ascii(*type)) reply.content_type = *type;
     if (const std::string* retry = response.header("Retry-After"); retry != nullptr && is_visible_ascii(*retry))
         reply.retry_after = *retry;
-    bool text = !reply.content_type || reply.content_type->find("json") != std::string::npos ||
-                reply.content_type->starts_with("text/");
-    if (text) {
-        reply.body = utf8_lossy(response.body);
+    return reply;
+}
+
+// A text body: no usable Content-Type, or one that names JSON or text.
+bool text_body(const ApiResponse& head) {
+    return !head.content_type || head.content_type->find("json") != std::string::npos ||
+           head.content_type->starts_with("text/");
+}
+
+}  // namespace
+
+ApiResponse api_response_from(HttpResponse response) {
+    ApiResponse reply = reply_head(response);
+    if (text_body(reply)) {
+        reply.body = utf8_lossy_owned(std::move(response.body));
     } else {
         reply.body_base64 = base64_encode(response.body);
+    }
+    return reply;
+}
+
+void ReplyBody::start(const HttpResponse& head) {
+    started_ = true;
+    binary_ = !text_body(reply_head(head));
+    const std::string* length = head.header("Content-Length");
+    std::uint64_t expected = 0;
+    if (length == nullptr) return;
+    auto [end, ec] = std::from_chars(length->data(), length->data() + length->size(), expected);
+    if (ec != std::errc() || end != length->data() + length->size() || expected > max_answer_body) return;
+    if (binary_) {
+        writer_.reserve(expected);
+    } else {
+        text_.reserve(static_cast<std::size_t>(expected));
+    }
+}
+
+void ReplyBody::add(std::string_view piece, const HttpResponse& head) {
+    if (!started_) start(head);
+    if (binary_) {
+        writer_.add(piece);
+    } else {
+        text_.append(piece);
+    }
+}
+
+ApiResponse ReplyBody::reply(HttpResponse head) {
+    ApiResponse reply = reply_head(head);
+    if (text_body(reply)) {
+        reply.body = utf8_lossy_owned(std::move(text_));
+    } else {
+        writer_.finish();
+        reply.body_base64 = std::move(base64_);
     }
     return reply;
 }
@@ -195,9 +246,17 @@ asio::awaitable<Result<ApiResponse, SessionError>> send_api_request(const HttpCl
         http.headers.push_back({std::string(name), **value});
     }
 
+    // The body goes straight into the reply's form as it arrives, and no
+    // more of it than the bound allows is ever held.
+    ReplyBody body_so_far;
+    http.max_body = max_answer_body;
+    http.on_piece_with_head = [&body_so_far](std::string_view piece, const HttpResponse& head) {
+        body_so_far.add(piece, head);
+        return true;
+    };
     auto answer = co_await client.send(std::move(http));
     if (!answer) co_return fail(SessionError::network(std::move(answer).error()));
-    co_return api_response_from(std::move(answer).value());
+    co_return body_so_far.reply(std::move(answer).value());
 }
 
 Result<ApiRequest, std::string> api_request_from_json(const nlohmann::json& value) {
@@ -223,6 +282,19 @@ Result<ApiRequest, std::string> api_request_from_json(const nlohmann::json& valu
         return r;
     }
     return fail("invalid type: " + type_name(value) + ", expected struct ApiRequest");
+}
+
+nlohmann::ordered_json to_json(ApiResponse&& response) {
+    auto optional = [](std::optional<std::string>& v) {
+        return v ? nlohmann::ordered_json(std::move(*v)) : nlohmann::ordered_json(nullptr);
+    };
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    out["status"] = response.status;
+    out["body"] = std::move(response.body);
+    out["body_base64"] = optional(response.body_base64);
+    out["content_type"] = optional(response.content_type);
+    out["retry_after"] = optional(response.retry_after);
+    return out;
 }
 
 nlohmann::ordered_json to_json(const ApiResponse& response) {

@@ -1,17 +1,22 @@
-// The HTTP client: a curl multi handle driven by Asio on a thread of its own.
+// The HTTP client: a curl multi handle driven by Asio on the executor that the
+// client was built with.
 //
-// All curl calls happen on the engine's thread. A request is posted there,
-// becomes one easy handle in the multi handle, and its sockets are watched by
-// Asio descriptors (curl's socket callback says which directions it wants)
-// and its time-outs by one Asio timer (curl's timer callback). When curl
-// reports the transfer done, the result is posted to the executor of the
-// awaiting task, so the engine's thread never runs the caller's code (except
-// a piece callback, which the request asks for).
+// The multi handle is guarded by one mutex and used by whichever thread holds
+// it: the awaiting task's thread hands its request to curl (which sends it
+// there and then on a kept connection), and the thread of the executor that
+// sees a socket become ready or the timer expire lets curl go on. Curl's
+// socket callback says which directions to watch (Asio descriptors) and its
+// timer callback when to call back (one Asio timer; "at once" is done before
+// the mutex is released instead). A finished transfer's result is handed to
+// the awaiting task on the same thread when that thread runs the task's
+// executor, else posted to it; the caller's code never runs under the mutex
+// (except a piece callback, which the request asks for).
 #include "corvane/session/http.hpp"
 #include "internal.hpp"
 
 #include <boost/asio/any_completion_handler.hpp>
 #include <boost/asio/associated_executor.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
@@ -21,10 +26,20 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include <curl/curl.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace corvane::session {
 
@@ -63,6 +78,62 @@ HttpError::Kind kind_of(CURLcode code) {
 std::once_flag global_once;
 CURLcode global_result = CURLE_OK;
 
+
+// The process's open descriptors, in no particular order.
+std::vector<int> open_descriptors() {
+    std::vector<int> fds;
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (dir == nullptr) return fds;
+    int own = ::dirfd(dir);
+    while (dirent* entry = ::readdir(dir)) {
+        int fd = -1;
+        std::string_view name(entry->d_name);
+        auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), fd);
+        if (ec == std::errc() && end == name.data() + name.size() && fd != own) fds.push_back(fd);
+    }
+    ::closedir(dir);
+    std::sort(fds.begin(), fds.end());
+    return fds;
+}
+
+// curl_multi_init opens a socket pair of its own (to wake a waiting multi
+// handle) without close-on-exec and offers no hook for it; the sockets that
+// appeared meanwhile are marked afterwards.
+void mark_new_sockets_close_on_exec(const std::vector<int>& before) {
+    for (int fd : open_descriptors()) {
+        if (std::binary_search(before.begin(), before.end(), fd)) continue;
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) continue;
+        int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && (flags & FD_CLOEXEC) == 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+}
+
+// How many received bytes wait to be read on a socket (0 when unknown).
+int unread_bytes(int fd) {
+    int n = 0;
+    return ::ioctl(fd, FIONREAD, &n) == 0 ? n : 0;
+}
+
+// The value of a Content-Length field, when it is one plain number.
+std::optional<std::uint64_t> content_length(const HttpResponse& head) {
+    const std::string* text = head.header("Content-Length");
+    if (text == nullptr || text->empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (ec != std::errc() || end != text->data() + text->size()) return std::nullopt;
+    return value;
+}
+
+// The thread of a client built without an executor. The thread holds the
+// context too, so that a client whose last copy goes away on that very
+// thread can leave it to finish by itself.
+struct OwnThread {
+    asio::io_context io{1};
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work{asio::make_work_guard(io)};
+    std::thread thread;
+};
+
 }  // namespace
 
 const std::string* HttpResponse::header(std::string_view name) const {
@@ -71,24 +142,25 @@ const std::string* HttpResponse::header(std::string_view name) const {
     return nullptr;
 }
 
-class HttpClient::Engine {
+class HttpClient::Engine : public std::enable_shared_from_this<Engine> {
 public:
-    explicit Engine(HttpClientOptions options) : options_(options), work_(asio::make_work_guard(io_)) {}
+    explicit Engine(HttpClientOptions options) : options_(std::move(options)) {}
 
     ~Engine() {
-        if (!thread_.joinable()) {
-            cleanup();
-            return;
+        Completions done;
+        {
+            std::lock_guard lock(mutex_);
+            cleanup(done);
         }
-        asio::post(io_, [this] {
-            cleanup();
-            work_.reset();
-            io_.stop();
-        });
-        if (thread_.get_id() == std::this_thread::get_id()) {
-            thread_.detach();  // the last copy went away on the engine's own thread
-        } else {
-            thread_.join();
+        deliver(done, false);
+        timer_.reset();
+        if (own_) {
+            own_->work.reset();  // the context's run ends once the cancelled waits have been seen
+            if (own_->thread.get_id() == std::this_thread::get_id()) {
+                own_->thread.detach();  // the last copy went away on the client's own thread
+            } else if (own_->thread.joinable()) {
+                own_->thread.join();
+            }
         }
     }
 
@@ -96,27 +168,42 @@ public:
         std::call_once(global_once, [] { global_result = curl_global_init(CURL_GLOBAL_DEFAULT); });
         if (global_result != CURLE_OK)
             return fail(HttpError{HttpError::Kind::Build, global_result, curl_easy_strerror(global_result)});
+        if (options_.executor) {
+            executor_ = options_.executor;
+        } else {
+            own_ = std::make_shared<OwnThread>();
+            executor_ = own_->io.get_executor();
+        }
+        timer_.emplace(executor_);
+        std::vector<int> before = open_descriptors();
         multi_ = curl_multi_init();
         if (multi_ == nullptr) return fail(HttpError{HttpError::Kind::Build, 0, "curl_multi_init failed"});
+        mark_new_sockets_close_on_exec(before);
         curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &Engine::on_socket);
         curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
         curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &Engine::on_timer);
         curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
-        thread_ = std::thread([this] { io_.run(); });
+        if (own_) own_->thread = std::thread([own = own_] { own->io.run(); });
         return {};
     }
 
     const HttpClientOptions& options() const { return options_; }
 
-    // The result is posted to caller, which is kept from running out of work
-    // meanwhile.
+    // Hands the request to curl on the calling thread; the result goes to
+    // caller, which is kept from running out of work meanwhile.
     void submit(HttpRequest request, asio::any_io_executor caller, ResultHandler handler) {
         // Constructed in place: the handler type of Boost 1.81 must not be
         // move-assigned (its move assignment copies itself without end).
         auto transfer = std::make_unique<Transfer>(std::move(handler));
         transfer->request = std::move(request);
         transfer->work = asio::prefer(caller, asio::execution::outstanding_work.tracked);
-        asio::post(io_, [this, t = std::move(transfer)]() mutable { begin(std::move(t)); });
+        Completions done;
+        {
+            std::lock_guard lock(mutex_);
+            begin(std::move(transfer), done);
+        }
+        // Not here: the awaiting task is still inside its own co_await.
+        deliver(done, false);
     }
 
 private:
@@ -128,33 +215,65 @@ private:
         curl_slist* headers = nullptr;
         char error[CURL_ERROR_SIZE] = {};
         bool stopped_by_callback = false;
+        bool too_large = false;
+        bool head_done = false;  // the final answer's header block is complete
+        std::uint64_t received = 0;
         asio::any_io_executor work;
         ResultHandler handler;
     };
 
+    struct Completion {
+        std::unique_ptr<Transfer> transfer;
+        Result<HttpResponse, HttpError> result;
+    };
+    using Completions = std::vector<Completion>;
+
     struct Watch {
-        Watch(asio::io_context& io, curl_socket_t fd) : descriptor(io), fd(fd) {}
+        Watch(const asio::any_io_executor& ex, curl_socket_t fd) : descriptor(ex), fd(fd) {}
         asio::posix::stream_descriptor descriptor;
         curl_socket_t fd;
         int wanted = 0;  // CURL_POLL_IN / OUT / INOUT
         bool reading = false, writing = false, removed = false;
     };
 
-    // ---- transfers
+    using Clock = std::chrono::steady_clock;
 
-    void begin(std::unique_ptr<Transfer> t) {
-        if (multi_ == nullptr) return finish(std::move(t), fail(HttpError{HttpError::Kind::Aborted, 0, "the client is shut down"}));
+    // ---- handing results over (never under the mutex)
+
+    // here: the result may run the awaiting task on this thread at once.
+    static void deliver(Completions& done, bool here) {
+        for (Completion& c : done) {
+            asio::any_io_executor ex = std::move(c.transfer->work);
+            auto resume = [h = std::move(c.transfer->handler), r = std::move(c.result)]() mutable {
+                std::move(h)(std::move(r));
+            };
+            c.transfer.reset();  // the request's body and callbacks go before the task resumes
+            if (here) {
+                asio::dispatch(ex, std::move(resume));
+            } else {
+                asio::post(ex, std::move(resume));
+            }
+        }
+        done.clear();
+    }
+
+    // ---- transfers (all under the mutex)
+
+    void begin(std::unique_ptr<Transfer> t, Completions& done) {
+        if (multi_ == nullptr)
+            return finish(std::move(t), fail(HttpError{HttpError::Kind::Aborted, 0, "the client is shut down"}), done);
         for (const auto& h : t->request.headers) {
             auto bad = [](std::string_view s) {
                 return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
             };
             if (h.name.empty() || bad(h.name) || bad(h.value) || h.name.find(':') != std::string::npos)
-                return finish(std::move(t), fail(HttpError{HttpError::Kind::InvalidRequest, 0,
-                                                           "a header name or value cannot be sent"}));
+                return finish(std::move(t),
+                              fail(HttpError{HttpError::Kind::InvalidRequest, 0, "a header name or value cannot be sent"}),
+                              done);
         }
         CURL* easy = idle_.empty() ? curl_easy_init() : take_idle();
         if (easy == nullptr)
-            return finish(std::move(t), fail(HttpError{HttpError::Kind::Build, 0, "curl_easy_init failed"}));
+            return finish(std::move(t), fail(HttpError{HttpError::Kind::Build, 0, "curl_easy_init failed"}), done);
         t->easy = easy;
         Transfer* raw = t.get();
         const HttpRequest& r = raw->request;
@@ -164,6 +283,10 @@ private:
         curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Engine::open_socket);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
+        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &Engine::close_socket);
+        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
         if (options_.follow_redirects) {
             curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
             curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
@@ -204,10 +327,12 @@ private:
         if (raw->headers != nullptr) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, raw->headers);
 
         CURLMcode added = curl_multi_add_handle(multi_, easy);
-        if (added != CURLM_OK) {
-            return finish(std::move(t), fail(HttpError{HttpError::Kind::Build, added, curl_multi_strerror(added)}));
-        }
+        if (added != CURLM_OK)
+            return finish(std::move(t), fail(HttpError{HttpError::Kind::Build, added, curl_multi_strerror(added)}), done);
         transfers_.emplace(easy, std::move(t));
+        // Adding asked curl for an immediate call: the request goes out now,
+        // from this thread.
+        settle(done);
     }
 
     CURL* take_idle() {
@@ -228,13 +353,12 @@ private:
         t.easy = nullptr;
     }
 
-    void finish(std::unique_ptr<Transfer> t, Result<HttpResponse, HttpError> result) {
+    void finish(std::unique_ptr<Transfer> t, Result<HttpResponse, HttpError> result, Completions& done) {
         release_easy(*t);
-        auto ex = std::move(t->work);
-        asio::post(ex, [h = std::move(t->handler), r = std::move(result)]() mutable { std::move(h)(std::move(r)); });
+        done.push_back(Completion{std::move(t), std::move(result)});
     }
 
-    void collect_done() {
+    void collect_done(Completions& done) {
         int queued = 0;
         while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
             if (msg->msg != CURLMSG_DONE) continue;
@@ -250,11 +374,16 @@ private:
                 curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
                 t->response.status = static_cast<std::uint16_t>(status);
                 HttpResponse response = std::move(t->response);
-                finish(std::move(t), std::move(response));
+                finish(std::move(t), std::move(response), done);
             } else {
-                HttpError e{t->stopped_by_callback ? HttpError::Kind::Aborted : kind_of(code), code,
-                            t->error[0] != '\0' ? t->error : curl_easy_strerror(code)};
-                finish(std::move(t), fail(std::move(e)));
+                HttpError::Kind kind = t->too_large             ? HttpError::Kind::TooLarge
+                                       : t->stopped_by_callback ? HttpError::Kind::Aborted
+                                                                : kind_of(code);
+                std::string detail = t->too_large ? "the answer is longer than the request allows"
+                                     : t->error[0] != '\0' ? std::string(t->error)
+                                                           : std::string(curl_easy_strerror(code));
+                HttpError e{kind, code, std::move(detail), t->head_done ? t->response.status : std::uint16_t{0}};
+                finish(std::move(t), fail(std::move(e)), done);
             }
         }
     }
@@ -264,6 +393,9 @@ private:
         std::string_view line(data, size * count);
         if (line.starts_with("HTTP/")) {
             t->response.headers.clear();  // a new status block (100 Continue before the final answer)
+            t->head_done = false;
+        } else if (line == "\r\n" || line == "\n") {
+            if (!t->head_done && !end_of_head(*t)) return 0;  // stops the transfer
         } else if ((line.starts_with(" ") || line.starts_with("\t")) && !t->response.headers.empty()) {
             auto folded = trim_ows(line);
             if (!folded.empty()) t->response.headers.back().value += " " + std::string(folded);
@@ -274,9 +406,37 @@ private:
         return size * count;
     }
 
+    // The end of a header block; for the final answer, its length is checked
+    // against the request's bound and its body's room reserved. False stops
+    // the transfer.
+    static bool end_of_head(Transfer& t) {
+        long status = 0;
+        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+        if (status < 200) return true;  // an interim answer; the final one follows
+        t.head_done = true;
+        t.response.status = static_cast<std::uint16_t>(status);
+        if (t.request.method == "HEAD" || status == 204 || status == 304) return true;
+        auto length = content_length(t.response);
+        if (!length) return true;
+        if (t.request.max_body != 0 && *length > t.request.max_body) {
+            t.too_large = true;
+            return false;
+        }
+        bool collected = !t.request.on_piece && !t.request.on_piece_with_head;
+        // A length beyond any bound is only a claim; the body grows as it comes.
+        constexpr std::uint64_t reserve_limit = 64 * 1024 * 1024;
+        if (collected && *length <= reserve_limit) t.response.body.reserve(static_cast<std::size_t>(*length));
+        return true;
+    }
+
     static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
         auto* t = static_cast<Transfer*>(user);
         std::string_view piece(data, size * count);
+        t->received += piece.size();
+        if (t->request.max_body != 0 && t->received > t->request.max_body) {
+            t->too_large = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
         if (t->request.on_piece_with_head) {
             if (t->response.status == 0) {
                 long status = 0;
@@ -298,17 +458,69 @@ private:
         return piece.size();
     }
 
+    // ---- letting curl go on (under the mutex)
+
+    void drive(curl_socket_t fd, int events, Completions& done) {
+        int running = 0;
+        curl_multi_socket_action(multi_, fd, events, &running);
+        settle(done);
+    }
+
+    // Gives curl the immediate calls it asked for, then gathers what ended.
+    void settle(Completions& done) {
+        int running = 0;
+        for (int round = 0; kick_ && round < 16; ++round) {
+            kick_ = false;
+            curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
+        }
+        if (kick_) {
+            // Still asking after many rounds: let the others in first.
+            kick_ = false;
+            deadline_ = Clock::now();
+            arm_timer();
+        }
+        collect_done(done);
+    }
+
     // ---- sockets and the timer
+
+    // Every connection curl opens is close-on-exec from the start, so that no
+    // child process (the web view's among them) inherits it.
+    static curl_socket_t open_socket(void* user, curlsocktype, curl_sockaddr* address) {
+        auto* self = static_cast<Engine*>(user);
+        int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (fd < 0) return CURL_SOCKET_BAD;
+        self->forget(fd);  // a watch left under this number belonged to a descriptor closed elsewhere
+        self->connections_.insert(fd);
+        return fd;
+    }
+
+    // A connection's watch lives from curl's first interest in it to its
+    // close, not only while a transfer uses it: a kept connection stays
+    // registered with the reactor between requests.
+    static int close_socket(void* user, curl_socket_t fd) {
+        auto* self = static_cast<Engine*>(user);
+        self->forget(fd);
+        self->connections_.erase(fd);
+        return ::close(fd);
+    }
 
     static int on_socket(CURL*, curl_socket_t fd, int what, void* user, void*) {
         auto* self = static_cast<Engine*>(user);
         if (what == CURL_POLL_REMOVE) {
-            self->forget(fd);
+            if (self->connections_.contains(fd)) {
+                // Pending waits find nothing wanted when they end, and are not renewed.
+                if (auto it = self->watches_.find(fd); it != self->watches_.end()) it->second->wanted = 0;
+            } else {
+                // Not a connection (the resolver's own sockets): curl closes
+                // it without telling, so the watch goes now.
+                self->forget(fd);
+            }
             return 0;
         }
         auto& watch = self->watches_[fd];
         if (!watch) {
-            watch = std::make_shared<Watch>(self->io_, fd);
+            watch = std::make_shared<Watch>(self->executor_, fd);
             boost::system::error_code ec;
             watch->descriptor.assign(fd, ec);
             if (ec) {
@@ -325,7 +537,7 @@ private:
         auto it = watches_.find(fd);
         if (it == watches_.end()) return;
         it->second->removed = true;
-        // curl owns the descriptor and closes it itself.
+        // The descriptor stays curl's; it closes it once we let go.
         it->second->descriptor.release();
         watches_.erase(it);
     }
@@ -334,62 +546,104 @@ private:
         if ((w->wanted & CURL_POLL_IN) != 0 && !w->reading) {
             w->reading = true;
             w->descriptor.async_wait(asio::posix::stream_descriptor::wait_read,
-                                     [this, w](boost::system::error_code ec) {
-                                         w->reading = false;
-                                         if (ec || w->removed || (w->wanted & CURL_POLL_IN) == 0) return;
-                                         act(w, CURL_CSELECT_IN);
+                                     [weak = weak_from_this(), w](boost::system::error_code ec) {
+                                         ready(weak, w, CURL_CSELECT_IN, ec);
                                      });
         }
         if ((w->wanted & CURL_POLL_OUT) != 0 && !w->writing) {
             w->writing = true;
             w->descriptor.async_wait(asio::posix::stream_descriptor::wait_write,
-                                     [this, w](boost::system::error_code ec) {
-                                         w->writing = false;
-                                         if (ec || w->removed || (w->wanted & CURL_POLL_OUT) == 0) return;
-                                         act(w, CURL_CSELECT_OUT);
+                                     [weak = weak_from_this(), w](boost::system::error_code ec) {
+                                         ready(weak, w, CURL_CSELECT_OUT, ec);
                                      });
         }
     }
 
-    void act(const std::shared_ptr<Watch>& w, int direction) {
-        int running = 0;
-        curl_multi_socket_action(multi_, w->fd, direction, &running);
-        collect_done();
-        if (!w->removed) arm(w);
+    static void ready(const std::weak_ptr<Engine>& weak, const std::shared_ptr<Watch>& w, int direction,
+                      boost::system::error_code ec) {
+        std::shared_ptr<Engine> self = weak.lock();
+        if (!self) return;
+        Completions done;
+        {
+            std::lock_guard lock(self->mutex_);
+            bool in = direction == CURL_CSELECT_IN;
+            (in ? w->reading : w->writing) = false;
+            if (ec || w->removed || self->multi_ == nullptr) return;
+            if ((w->wanted & (in ? CURL_POLL_IN : CURL_POLL_OUT)) != 0) self->drive(w->fd, direction, done);
+            // curl reads one buffer per call: while more has arrived already,
+            // it goes on here rather than through another round of the reactor.
+            for (int round = 0; in && round < 64 && !w->removed && (w->wanted & CURL_POLL_IN) != 0 &&
+                                unread_bytes(w->fd) > 0;
+                 ++round)
+                self->drive(w->fd, direction, done);
+            if (!w->removed) self->arm(w);
+        }
+        deliver(done, true);
     }
 
     static int on_timer(CURLM*, long timeout_ms, void* user) {
         auto* self = static_cast<Engine*>(user);
         if (timeout_ms < 0) {
-            self->timer_.cancel();
-            return 0;
+            // A pending wait is left to run out; it finds no deadline.
+            self->deadline_.reset();
+            self->kick_ = false;
+        } else if (timeout_ms == 0) {
+            self->deadline_.reset();
+            self->kick_ = true;  // done by settle() before the mutex is released
+        } else {
+            self->deadline_ = Clock::now() + std::chrono::milliseconds(timeout_ms);
+            self->kick_ = false;
+            // A wait that ends earlier is kept and moves on by itself;
+            // re-arming (which cancels it) is only needed to come sooner.
+            if (!self->waiting_ || *self->deadline_ < self->timer_->expiry()) self->arm_timer();
         }
-        self->timer_.expires_after(std::chrono::milliseconds(timeout_ms));
-        self->timer_.async_wait([self](boost::system::error_code ec) {
-            if (ec) return;
-            int running = 0;
-            curl_multi_socket_action(self->multi_, CURL_SOCKET_TIMEOUT, 0, &running);
-            self->collect_done();
-        });
         return 0;
     }
 
-    // ---- shutting down (on the engine's thread, or with no thread at all)
+    void arm_timer() {
+        waiting_ = true;
+        std::uint64_t generation = ++timer_generation_;
+        timer_->expires_at(*deadline_);
+        timer_->async_wait([weak = weak_from_this(), generation](boost::system::error_code ec) {
+            if (ec) return;
+            std::shared_ptr<Engine> self = weak.lock();
+            if (!self) return;
+            Completions done;
+            {
+                std::lock_guard lock(self->mutex_);
+                if (generation != self->timer_generation_ || self->multi_ == nullptr) return;
+                self->waiting_ = false;
+                if (!self->deadline_) return;
+                if (Clock::now() < *self->deadline_) {
+                    self->arm_timer();
+                    return;
+                }
+                self->deadline_.reset();
+                self->drive(CURL_SOCKET_TIMEOUT, 0, done);
+            }
+            deliver(done, true);
+        });
+    }
 
-    void cleanup() {
+    // ---- shutting down (under the mutex, from the destructor)
+
+    void cleanup(Completions& done) {
         if (multi_ == nullptr) return;
+        curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, nullptr);
+        curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, nullptr);
         auto transfers = std::move(transfers_);
         transfers_.clear();
         for (auto& [easy, t] : transfers) {
             curl_multi_remove_handle(multi_, easy);
-            finish(std::move(t), fail(HttpError{HttpError::Kind::Aborted, 0, "the client is shut down"}));
+            finish(std::move(t), fail(HttpError{HttpError::Kind::Aborted, 0, "the client is shut down"}), done);
         }
         for (auto& [fd, w] : watches_) {
             w->removed = true;
             w->descriptor.release();
         }
         watches_.clear();
-        timer_.cancel();
+        if (timer_) timer_->cancel();
+        deadline_.reset();
         CURLM* multi = std::exchange(multi_, nullptr);
         for (CURL* easy : idle_) curl_easy_cleanup(easy);
         idle_.clear();
@@ -397,12 +651,18 @@ private:
     }
 
     HttpClientOptions options_;
-    asio::io_context io_{1};
-    asio::executor_work_guard<asio::io_context::executor_type> work_;
-    asio::steady_timer timer_{io_};
-    std::thread thread_;
+    std::shared_ptr<OwnThread> own_;  // first in, last out: the context outlives the timer
+    asio::any_io_executor executor_;
+    std::mutex mutex_;
+    // Everything below is guarded by mutex_.
+    std::optional<asio::steady_timer> timer_;
+    std::optional<Clock::time_point> deadline_;  // when curl wants its timeout call
+    bool waiting_ = false;                       // a timer wait is pending
+    bool kick_ = false;                          // curl wants its timeout call at once
+    std::uint64_t timer_generation_ = 0;
     CURLM* multi_ = nullptr;
     std::unordered_map<curl_socket_t, std::shared_ptr<Watch>> watches_;
+    std::unordered_set<curl_socket_t> connections_;  // opened by open_socket, not closed yet
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> transfers_;
     std::vector<CURL*> idle_;
 };
@@ -431,8 +691,8 @@ asio::awaitable<Result<HttpResponse, HttpError>> HttpClient::send(HttpRequest re
 
 const HttpClientOptions& HttpClient::options() const { return engine_->options(); }
 
-Result<HttpClient, SessionError> build_http_client() {
-    auto built = HttpClient::build(HttpClientOptions{std::chrono::seconds(30)});
+Result<HttpClient, SessionError> build_http_client(asio::any_io_executor executor) {
+    auto built = HttpClient::build(HttpClientOptions{std::chrono::seconds(30), false, std::move(executor)});
     if (!built) return fail(SessionError::network(std::move(built).error()));
     return std::move(built).value();
 }

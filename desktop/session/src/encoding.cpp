@@ -24,23 +24,34 @@ constexpr PairTable pair_table(const char* alphabet) {
 constexpr PairTable standard_pairs = pair_table(standard_alphabet);
 constexpr PairTable url_pairs = pair_table(url_alphabet);
 
-std::string encode(std::string_view bytes, const char* alphabet, const PairTable& pairs, bool pad) {
-    const std::size_t full = bytes.size() / 3, rest = bytes.size() % 3;
-    std::size_t size = full * 4 + (rest == 0 ? 0 : pad ? 4 : rest + 1);
-    std::string out(size, '=');
-    char* o = out.data();
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-    for (std::size_t g = 0; g < full; ++g, in += 3, o += 4) {
+// Encodes whole groups of three bytes into four characters each.
+void encode_groups(const unsigned char* in, std::size_t groups, char* o, const PairTable& pairs) {
+    for (std::size_t g = 0; g < groups; ++g, in += 3, o += 4) {
         std::uint32_t n = (in[0] << 16) | (in[1] << 8) | in[2];
         std::memcpy(o, pairs[n >> 12].data(), 2);
         std::memcpy(o + 2, pairs[n & 0xFFF].data(), 2);
     }
-    if (rest != 0) {
-        std::uint32_t n = (in[0] << 16) | (rest == 2 ? in[1] << 8 : 0);
-        o[0] = alphabet[(n >> 18) & 63];
-        o[1] = alphabet[(n >> 12) & 63];
-        if (rest == 2) o[2] = alphabet[(n >> 6) & 63];
-    }
+}
+
+// The last one or two bytes: two or three characters, and the padding.
+std::size_t encode_tail(const unsigned char* in, std::size_t rest, char* o, const char* alphabet, bool pad) {
+    std::uint32_t n = (in[0] << 16) | (rest == 2 ? in[1] << 8 : 0);
+    o[0] = alphabet[(n >> 18) & 63];
+    o[1] = alphabet[(n >> 12) & 63];
+    if (rest == 2) o[2] = alphabet[(n >> 6) & 63];
+    if (!pad) return rest + 1;
+    if (rest == 1) o[2] = '=';
+    o[3] = '=';
+    return 4;
+}
+
+std::string encode(std::string_view bytes, const char* alphabet, const PairTable& pairs, bool pad) {
+    const std::size_t full = bytes.size() / 3, rest = bytes.size() % 3;
+    std::size_t size = full * 4 + (rest == 0 ? 0 : pad ? 4 : rest + 1);
+    std::string out(size, '=');
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    encode_groups(in, full, out.data(), pairs);
+    if (rest != 0) encode_tail(in + full * 3, rest, out.data() + full * 4, alphabet, pad);
     return out;
 }
 
@@ -79,6 +90,49 @@ constexpr PlacedTable placed0 = placed(0), placed1 = placed(1), placed2 = placed
 }  // namespace
 
 std::string base64_encode(std::string_view bytes) { return encode(bytes, standard_alphabet, standard_pairs, true); }
+
+void Base64Writer::reserve(std::uint64_t total) {
+    std::uint64_t size = (total + 2) / 3 * 4;
+    if (size <= out_.max_size()) out_.reserve(out_.size() + static_cast<std::size_t>(size));
+}
+
+void Base64Writer::add(std::string_view bytes) {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t left = bytes.size();
+    if (carried_ != 0) {
+        while (carried_ < 3 && left != 0) {
+            carry_[carried_++] = *in++;
+            --left;
+        }
+        if (carried_ < 3) return;
+        std::size_t at = out_.size();
+        out_.resize(at + 4);
+        encode_groups(carry_, 1, out_.data() + at, standard_pairs);
+        carried_ = 0;
+    }
+    const std::size_t groups = left / 3;
+    if (groups != 0) {
+        // Grown within the reserved room: the new part is written once more
+        // right away, while it is still in the cache.
+        std::size_t at = out_.size();
+        out_.resize(at + groups * 4);
+        encode_groups(in, groups, out_.data() + at, standard_pairs);
+        in += groups * 3;
+        left -= groups * 3;
+    }
+    while (left != 0) {
+        carry_[carried_++] = *in++;
+        --left;
+    }
+}
+
+void Base64Writer::finish() {
+    if (carried_ == 0) return;
+    char tail[4];
+    std::size_t n = encode_tail(carry_, carried_, tail, standard_alphabet, true);
+    out_.append(tail, n);
+    carried_ = 0;
+}
 std::string base64url_encode(std::string_view bytes) { return encode(bytes, url_alphabet, url_pairs, false); }
 
 std::optional<std::string> base64_decode(std::string_view text) {
@@ -127,10 +181,14 @@ std::optional<std::string> base64_decode(std::string_view text) {
     return out;
 }
 
-std::string utf8_lossy(std::string_view bytes) {
+namespace {
+
+// The lossy decoding, or none when the bytes are valid UTF-8 as they are.
+std::optional<std::string> replaced_utf8(std::string_view bytes) {
     static constexpr std::string_view replacement = "\xEF\xBF\xBD";
     std::string out;
     std::size_t i = 0, n = bytes.size(), run = 0;  // bytes[run, i) are valid and not yet copied
+    bool replaced = false;
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     while (i < n) {
         if (b[i] < 0x80) {
@@ -161,7 +219,8 @@ std::string utf8_lossy(std::string_view bytes) {
         if (bad) {
             // One replacement for the maximal invalid prefix; the byte that
             // broke the sequence is looked at afresh.
-            if (out.empty()) out.reserve(n + 16);
+            if (!replaced) out.reserve(n + 16);
+            replaced = true;
             out.append(bytes.substr(run, i - run));
             out.append(replacement);
             i = j;
@@ -170,9 +229,21 @@ std::string utf8_lossy(std::string_view bytes) {
             i = j;
         }
     }
-    if (run == 0) return std::string(bytes);
+    if (!replaced) return std::nullopt;
     out.append(bytes.substr(run));
     return out;
+}
+
+}  // namespace
+
+std::string utf8_lossy(std::string_view bytes) {
+    auto replaced = replaced_utf8(bytes);
+    return replaced ? std::move(*replaced) : std::string(bytes);
+}
+
+std::string utf8_lossy_owned(std::string bytes) {
+    auto replaced = replaced_utf8(bytes);
+    return replaced ? std::move(*replaced) : std::move(bytes);
 }
 
 bool is_unicode_space(char32_t c) {

@@ -14,6 +14,7 @@ std::string_view http_kind_name(HttpError::Kind kind) {
         case HttpError::Kind::Timeout: return "Timeout";
         case HttpError::Kind::Transfer: return "Transfer";
         case HttpError::Kind::Aborted: return "Aborted";
+        case HttpError::Kind::TooLarge: return "TooLarge";
     }
     return "Transfer";
 }
@@ -45,8 +46,10 @@ std::string debug_io_error(const std::error_code& io) {
 }  // namespace
 
 std::string debug_http_error(const HttpError& error) {
-    return "HttpError { kind: " + std::string(http_kind_name(error.kind)) +
-           ", curl: " + std::to_string(error.curl_code) + ", detail: " + quoted(error.detail) + " }";
+    std::string out = "HttpError { kind: " + std::string(http_kind_name(error.kind)) +
+                      ", curl: " + std::to_string(error.curl_code) + ", detail: " + quoted(error.detail);
+    if (error.status != 0) out += ", status: " + std::to_string(error.status);
+    return out + " }";
 }
 
 std::string debug_key_store_error(const KeyStoreError& error) {

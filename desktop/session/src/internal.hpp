@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,9 +29,27 @@ std::optional<std::string> base64_decode(std::string_view text);
 // URL-safe alphabet without padding.
 std::string base64url_encode(std::string_view bytes);
 
+// Standard Base64 with padding, appended to out piece by piece as the bytes
+// arrive; the text is complete after finish().
+class Base64Writer {
+public:
+    explicit Base64Writer(std::string& out) : out_(out) {}
+    // Room for the text of this many more bytes.
+    void reserve(std::uint64_t total);
+    void add(std::string_view bytes);
+    void finish();
+
+private:
+    std::string& out_;
+    unsigned char carry_[3] = {};
+    std::size_t carried_ = 0;
+};
+
 // Invalid UTF-8 sequences replaced by U+FFFD (maximal subparts, as the
 // Encoding Standard's decoder does).
 std::string utf8_lossy(std::string_view bytes);
+// The same, keeping the bytes themselves when they are valid already.
+std::string utf8_lossy_owned(std::string bytes);
 
 // The code point that starts at i and its length in bytes; length 0 for an
 // invalid sequence.
@@ -55,6 +74,10 @@ struct RequestBody {
     std::string bytes;
 };
 inline constexpr std::size_t max_request_body = 26'214'400;
+// The longest answer body that api_request passes on (before Base64): room
+// for the largest attachment (25 MiB) and then some. A longer answer is not
+// read on and ends as Network (HttpError::Kind::TooLarge).
+inline constexpr std::size_t max_answer_body = 32 * 1024 * 1024;
 // None when the request has no body; BadRequest for the malformed ones.
 Result<std::optional<RequestBody>, SessionError> request_body(const ApiRequest& request);
 
@@ -65,6 +88,30 @@ asio::awaitable<Result<ApiResponse, SessionError>> send_api_request(const HttpCl
                                                                     const ApiRequest& request);
 // The reply record for one HTTP answer (text or binary body by type).
 ApiResponse api_response_from(HttpResponse response);
+
+// An answer's body made into the reply record's form while it arrives: text
+// bodies collected as they are, binary ones Base64-encoded piece by piece
+// into the record's own buffer, so the raw bytes of a binary body are never
+// held whole. add() for every piece (head: the answer's status and header
+// fields), then reply() once.
+class ReplyBody {
+public:
+    ReplyBody() = default;
+    ReplyBody(const ReplyBody&) = delete;  // writer_ points into the object itself
+    ReplyBody& operator=(const ReplyBody&) = delete;
+
+    void add(std::string_view piece, const HttpResponse& head);
+    ApiResponse reply(HttpResponse head);
+
+private:
+    void start(const HttpResponse& head);
+
+    bool started_ = false;
+    bool binary_ = false;
+    std::string text_;
+    std::string base64_;
+    Base64Writer writer_{base64_};
+};
 
 // The 401 rule around send_api_request.
 asio::awaitable<Result<ApiResponse, SessionError>> authorized_request(Session& session, ApiRequest request);

@@ -151,7 +151,8 @@ protected:
     void start(std::chrono::milliseconds limit = std::chrono::seconds(30), session::SessionOptions options = {}) {
         session.reset();
         server = std::make_unique<TestServer>([this](const TestRequest& r) { return api.handle(r); });
-        auto client = session::HttpClient::build({limit});
+        // As in the program: the client's sockets on the run time's workers.
+        auto client = session::HttpClient::build({limit, false, runtime.executor()});
         ASSERT_TRUE(client.ok());
         auto memory = std::make_unique<MemoryStore>();
         store = memory.get();

@@ -34,6 +34,11 @@ TEST_F(TokenEndpoint, AnswersByStatusAndBody) {
         TestResponse answer;
         enum { Pair, Refusal, ProtocolError } outcome;
     };
+    auto broken = [](int status) {
+        TestResponse r = TestResponse::json(status, R"({"access_token":"A","refr)");
+        r.announced_length = 200;
+        return r;
+    };
     auto with_location = [] {
         TestResponse r = TestResponse::json(302, R"({"access_token":"x","refresh_token":"y"})");
         r.headers.emplace_back("Location", "/api/v1/oauth/token2");
@@ -63,6 +68,10 @@ TEST_F(TokenEndpoint, AnswersByStatusAndBody) {
         {"403", TestResponse::json(403, "{}"), Case::ProtocolError},
         {"302 redirect", with_location(), Case::ProtocolError},
         {"500", TestResponse::json(500, "{}"), Case::ProtocolError},
+        // The connection breaks in the body, after the status has arrived.
+        {"200 whose body breaks off", broken(200), Case::ProtocolError},
+        {"400 whose body breaks off", broken(400), Case::Refusal},
+        {"500 whose body breaks off", broken(500), Case::ProtocolError},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

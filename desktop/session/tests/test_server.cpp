@@ -195,12 +195,18 @@ void TestServer::accept_loop() {
                                               std::string(reason(response.status)) + "\r\n";
                             for (const auto& [n, v] : response.headers) out += n + ": " + v + "\r\n";
                             bool no_body = response.status == 204 || response.status == 304;
-                            if (!no_body) out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+                            std::uint64_t announced = response.announced_length.value_or(response.body.size());
+                            if (!no_body && !response.close_delimited)
+                                out += "Content-Length: " + std::to_string(announced) + "\r\n";
                             out += "\r\n";
                             if (!no_body) out += response.body;
                             co_await asio::async_write(*s, asio::buffer(out),
                                                        asio::redirect_error(asio::use_awaitable, ec));
                             if (ec) co_return;
+                            if (response.close_delimited || (!no_body && announced > response.body.size())) {
+                                s->shutdown(tcp::socket::shutdown_both, ec);
+                                co_return;
+                            }
                             if (auto* c = request.header("Connection"); c && iequal(*c, "close")) co_return;
                         }
                     },

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -37,6 +38,11 @@ struct TestResponse {
     std::string body;
     // Waits this long (without blocking a thread) before answering.
     std::chrono::milliseconds delay{0};
+    // The Content-Length to announce instead of the body's own; when the
+    // body is shorter, the connection is closed after it (a broken answer).
+    std::optional<std::uint64_t> announced_length;
+    // No Content-Length at all: the body ends where the connection closes.
+    bool close_delimited = false;
 
     static TestResponse json(int status, std::string body);
 };

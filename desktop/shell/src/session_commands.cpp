@@ -22,7 +22,9 @@ platform::Answer session_failure(session::SessionError error) {
 }  // namespace
 
 Result<void, session::SessionError> build_session(platform::Builder& builder) {
-    auto client = session::build_http_client();
+    // The client's sockets and timer on the run time's workers, where the
+    // command tasks that send through it run.
+    auto client = session::build_http_client(builder.runtime().executor());
     if (!client) return fail(std::move(client).error());
     builder.manage(std::make_shared<session::Session>(builder.runtime(), kServiceName, std::move(client).value()));
     return {};
@@ -66,7 +68,7 @@ asio::awaitable<platform::Answer> api_request(platform::Invocation& call) {
     if (!request) co_return call.invalid_arg("request", request.error());
     auto response = co_await session::api_request(**session, std::move(request).value());
     if (!response) co_return session_failure(std::move(response).error());
-    co_return platform::Answer::success(session::to_json(*response));
+    co_return platform::Answer::success(session::to_json(std::move(*response)));
 }
 
 }  // namespace corvane::shell::session_commands

@@ -132,7 +132,15 @@ asio::awaitable<Result<std::variant<Tokens, Refused>, SessionError>> request_tok
     request.body = url::form_urlencode(form);
     request.send_body = true;
     auto answer = co_await client.send(std::move(request));
-    if (!answer) co_return fail(SessionError::network(std::move(answer).error()));
+    if (!answer) {
+        // The status is what decides once it has arrived: a 400 is a refusal
+        // whose body is never read, and any other answer whose body breaks
+        // off is one this client cannot read (a 2xx) or does not take.
+        std::uint16_t arrived = answer.error().status;
+        if (arrived == 400) co_return std::variant<Tokens, Refused>(Refused{});
+        if (arrived != 0) co_return fail(SessionError(SessionError::Kind::Protocol));
+        co_return fail(SessionError::network(std::move(answer).error()));
+    }
     if (answer->status == 400) co_return std::variant<Tokens, Refused>(Refused{});
     if (answer->status < 200 || answer->status > 299) co_return fail(SessionError(SessionError::Kind::Protocol));
     auto tokens = parse_tokens(answer->body);

@@ -92,18 +92,94 @@ std::optional<std::string> AssetTable::get(std::string_view key) const {
     return decompress({entry->data, entry->size}, entry->raw_size);
 }
 
-AssetResponse AssetTable::serve(std::string_view path) const {
+namespace {
+
+// The entry that answers a request path: the path itself, then with ".html",
+// then with "/index.html", and finally the start page.
+const AssetEntry* entry_for(const AssetTable& table, std::string_view path) {
     std::string key = request_key(path);
-    if (const AssetEntry* entry = find(key)) return answer(*entry);
-    if (const AssetEntry* entry = find(key + ".html")) return answer(*entry);
+    if (const AssetEntry* entry = table.find(key)) return entry;
+    if (const AssetEntry* entry = table.find(key + ".html")) return entry;
     std::string index = key.back() == '/' ? key + "index.html" : key + "/index.html";
-    if (const AssetEntry* entry = find(index)) return answer(*entry);
-    if (const AssetEntry* entry = find(kStartPageKey)) return answer(*entry);
+    if (const AssetEntry* entry = table.find(index)) return entry;
+    return table.find(kStartPageKey);
+}
+
+std::string no_start_page() {
+    return "the embedded web application has no start page " + std::string(kStartPageKey);
+}
+
+}  // namespace
+
+AssetResponse AssetTable::serve(std::string_view path) const {
+    if (const AssetEntry* entry = entry_for(*this, path)) return answer(*entry);
     AssetResponse response;
     response.status = 500;
     response.content_type = "text/plain";
-    response.body = "the embedded web application has no start page " + std::string(kStartPageKey);
+    response.body = no_start_page();
     return response;
+}
+
+// ---------------------------------------------------------------- decoded once
+
+DecodedAssets::DecodedAssets(const AssetTable& table)
+    : table_(table), slots_(std::make_unique<Slot[]>(table.entries().size())) {}
+
+const AssetEntry* DecodedAssets::resolve(std::string_view path) const { return entry_for(table_, path); }
+
+std::size_t DecodedAssets::index_of(const AssetEntry& entry) const {
+    return static_cast<std::size_t>(&entry - table_.entries().data());
+}
+
+const DecodedAssets::Slot& DecodedAssets::decoded(std::size_t index) {
+    Slot& slot = slots_[index];
+    std::call_once(slot.once, [&] {
+        const AssetEntry& entry = table_.entries()[index];
+        if (auto bytes = decompress({entry.data, entry.size}, entry.raw_size))
+            slot.bytes = std::make_shared<const std::string>(std::move(*bytes));
+        decodes_.fetch_add(1);
+        slot.done.store(true, std::memory_order_release);
+    });
+    return slot;
+}
+
+ServedAsset DecodedAssets::answer(const AssetEntry* entry, const Slot* slot) const {
+    ServedAsset served;
+    if (entry == nullptr) {
+        served.status = 500;
+        served.content_type = "text/plain";
+        served.error = no_start_page();
+        return served;
+    }
+    if (!slot->bytes) {
+        served.status = 500;
+        served.content_type = "text/plain";
+        served.error = "the embedded file " + std::string(entry->key) + " cannot be decompressed";
+        return served;
+    }
+    served.body = slot->bytes;
+    served.key = entry->key;
+    served.content_type = content_type_for(entry->key);
+    served.page = served.content_type == "text/html";
+    return served;
+}
+
+std::optional<ServedAsset> DecodedAssets::ready(std::string_view path) const {
+    const AssetEntry* entry = resolve(path);
+    if (entry == nullptr) return answer(nullptr, nullptr);
+    const Slot& slot = slots_[index_of(*entry)];
+    if (!slot.done.load(std::memory_order_acquire)) return std::nullopt;
+    return answer(entry, &slot);
+}
+
+ServedAsset DecodedAssets::serve(std::string_view path) {
+    const AssetEntry* entry = resolve(path);
+    if (entry == nullptr) return answer(nullptr, nullptr);
+    return answer(entry, &decoded(index_of(*entry)));
+}
+
+void DecodedAssets::decode_all() {
+    for (std::size_t i = 0; i < table_.entries().size(); ++i) decoded(i);
 }
 
 std::optional<std::string> asset(std::string_view key) { return embedded_assets().get(key); }

@@ -3,8 +3,11 @@
 // Brotli-compressed at build time into a table sorted by key, with the
 // SHA-256 hashes of its scripts. The application scheme serves requests from
 // this table; nothing is read from disk.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -75,6 +78,63 @@ private:
     std::span<const AssetEntry> entries_;
     std::span<const std::string_view> script_hashes_;
     std::span<const PageScriptHashes> inline_hashes_;
+};
+
+// What the application scheme answers for one request, from decoded bytes
+// that are shared rather than copied.
+struct ServedAsset {
+    int status = 200;
+    std::string_view content_type;  // a MIME type without parameters
+    // Null only for the 500 answer, whose text is in error.
+    std::shared_ptr<const std::string> body;
+    std::string error;
+    std::string_view key;  // the key that was served; empty for the 500 answer
+    bool page = false;     // an HTML page: it carries the Content-Security-Policy header
+
+    std::string_view bytes() const { return body ? std::string_view(*body) : std::string_view(error); }
+};
+
+// The files of a table, each decoded at most once and then kept: the same
+// request answers with the same bytes, shared, for the rest of the run. Safe
+// to use from any number of threads; a file that two threads want at once is
+// decoded by one of them while the other waits.
+class DecodedAssets {
+public:
+    // The table must outlive this object.
+    explicit DecodedAssets(const AssetTable& table);
+    DecodedAssets(const DecodedAssets&) = delete;
+    DecodedAssets& operator=(const DecodedAssets&) = delete;
+
+    const AssetTable& table() const { return table_; }
+
+    // The entry a request path is answered from (the fall-backs of
+    // AssetTable::serve); null when the table has no start page.
+    const AssetEntry* resolve(std::string_view path) const;
+    // The answer when it needs no decoding (its file is decoded already, or
+    // the answer is the 500 one), else nothing. Never decodes, so the event
+    // loop may call it.
+    std::optional<ServedAsset> ready(std::string_view path) const;
+    // The answer, decoding its file first when that has not happened yet.
+    ServedAsset serve(std::string_view path);
+    // Decodes every file that is not decoded yet.
+    void decode_all();
+
+    // How many files have been decoded so far.
+    std::size_t decodes() const { return decodes_.load(); }
+
+private:
+    struct Slot {
+        std::once_flag once;
+        std::atomic<bool> done{false};
+        std::shared_ptr<const std::string> bytes;  // null when the stream is damaged
+    };
+    std::size_t index_of(const AssetEntry& entry) const;
+    const Slot& decoded(std::size_t index);
+    ServedAsset answer(const AssetEntry* entry, const Slot* slot) const;
+
+    const AssetTable& table_;
+    std::unique_ptr<Slot[]> slots_;
+    std::atomic<std::size_t> decodes_{0};
 };
 
 // The table compiled into the program from the web build.

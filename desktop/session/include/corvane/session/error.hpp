@@ -22,10 +22,15 @@ struct HttpError {
         Timeout,         // the total time limit passed
         Transfer,        // sending the request or receiving the answer broke off
         Aborted,         // a piece callback asked to stop, or the client shut down
+        TooLarge,        // the answer's body is longer than the request allows
     };
     Kind kind = Kind::Transfer;
     int curl_code = 0;    // libcurl's CURLcode or CURLMcode; 0 when none
     std::string detail;   // libcurl's own description, for diagnostics only
+    // The final answer's status when its status line and header fields had
+    // arrived before the failure (so the failure was in its body); 0 when no
+    // answer had arrived.
+    std::uint16_t status = 0;
 };
 
 // "HttpError { kind: Timeout, curl: 28, detail: \"...\" }"

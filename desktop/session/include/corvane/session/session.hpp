@@ -76,6 +76,8 @@ struct ApiResponse {
 // {"status":..,"body":..,"body_base64":..,"content_type":..,"retry_after":..}
 // with the keys in this order.
 nlohmann::ordered_json to_json(const ApiResponse& response);
+// The same, moving the texts in rather than copying them.
+nlohmann::ordered_json to_json(ApiResponse&& response);
 
 // The answer the session gives itself when it has no usable sign-in: 401 with
 // the problem document {"type":"about:blank","title":"Unauthorized",
@@ -137,8 +139,10 @@ private:
     AsyncMutex refresh_lock_;
 };
 
-// The session's HTTP client: 30-second total limit, no redirects.
-Result<HttpClient, SessionError> build_http_client();
+// The session's HTTP client: 30-second total limit, no redirects; its sockets
+// and timer on executor (the run time's workers in the program), or on a
+// thread of its own without one.
+Result<HttpClient, SessionError> build_http_client(asio::any_io_executor executor = {});
 
 // ---------------------------------------------------------------- commands
 

@@ -1,5 +1,7 @@
 // Serving from the embedded asset table: the start page, the largest script,
-// and a client-side route that falls back to the start page.
+// and a client-side route that falls back to the start page, each decoded
+// afresh by the table; and every file served twice the way the program
+// serves them (decoded once and kept), with the decodings each serving did.
 #include "assets/assets.hpp"
 
 #include <benchmark/benchmark.h>
@@ -9,6 +11,7 @@
 namespace {
 
 using corvane::shell::AssetEntry;
+using corvane::shell::DecodedAssets;
 using corvane::shell::embedded_assets;
 
 std::string largest_script() {
@@ -43,9 +46,48 @@ void BM_ServeLargestScript(benchmark::State& state) {
 }
 void BM_ServeClientRoute(benchmark::State& state) { serve_path(state, "/settings/people"); }
 
+// One run's worth: a fresh decoded table, every file served, then every file
+// served again. "decodes_first" and "decodes_second" count the files decoded
+// by each serving (per run: the second is 0).
+void BM_ServeEveryAssetTwice(benchmark::State& state) {
+    const auto& entries = embedded_assets().entries();
+    std::size_t first = 0, second = 0, bytes = 0;
+    for (auto _ : state) {
+        DecodedAssets decoded(embedded_assets());
+        for (const AssetEntry& entry : entries) bytes += decoded.serve(entry.key).bytes().size();
+        std::size_t after_first = decoded.decodes();
+        for (const AssetEntry& entry : entries) bytes += decoded.serve(entry.key).bytes().size();
+        first += after_first;
+        second += decoded.decodes() - after_first;
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["files"] = static_cast<double>(entries.size());
+    state.counters["decodes_first"] = benchmark::Counter(static_cast<double>(first), benchmark::Counter::kAvgIterations);
+    state.counters["decodes_second"] = benchmark::Counter(static_cast<double>(second), benchmark::Counter::kAvgIterations);
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
+// The second serving alone: every file of a table that has decoded them.
+void BM_ServeEveryAssetDecoded(benchmark::State& state) {
+    static DecodedAssets decoded(embedded_assets());
+    decoded.decode_all();
+    std::size_t before = decoded.decodes(), bytes = 0;
+    for (auto _ : state) {
+        for (const AssetEntry& entry : embedded_assets().entries()) {
+            auto served = decoded.ready(entry.key);
+            bytes += served ? served->bytes().size() : 0;
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["decodes"] = static_cast<double>(decoded.decodes() - before);
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
 }  // namespace
 
 BENCHMARK(BM_ServeStartPage);
 BENCHMARK(BM_ServeLargestScript);
 BENCHMARK(BM_ServeClientRoute);
+BENCHMARK(BM_ServeEveryAssetTwice)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServeEveryAssetDecoded)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <regex>
+#include <thread>
 
 namespace corvane::shell {
 namespace testing {
@@ -23,16 +24,19 @@ namespace {
 namespace fs = std::filesystem;
 using testing::fixture_assets;
 
-std::map<std::string, std::string> fixture_files() {
+// Every file under the folder by its key ("/" and the relative path).
+std::map<std::string, std::string> folder_files(const fs::path& folder) {
     std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(CORVANE_FIXTURE_DIST)) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         if (!entry.is_regular_file()) continue;
         std::ifstream in(entry.path(), std::ios::binary);
-        files["/" + fs::relative(entry.path(), CORVANE_FIXTURE_DIST).generic_string()] =
+        files["/" + fs::relative(entry.path(), folder).generic_string()] =
             std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
     return files;
 }
+
+std::map<std::string, std::string> fixture_files() { return folder_files(CORVANE_FIXTURE_DIST); }
 
 // Computed here rather than with the library's helper.
 std::string sha256_source(std::string_view bytes) {
@@ -248,6 +252,100 @@ TEST(EmbeddedAssets, StartPageLoadsNothingFromOutsideTheTable) {
     for (const AssetEntry& entry : table.entries())
         if (entry.key.ends_with(".js") || entry.key.ends_with(".mjs")) ++scripts;
     EXPECT_EQ(table.script_hashes().size(), scripts);
+}
+
+// ---------------------------------------------------------------- decoded once
+
+// Serving every file twice: the bytes are the built file's both times, the
+// second time shares the first time's bytes, and each file was decoded once.
+void serve_every_file_twice(const AssetTable& table, const std::map<std::string, std::string>& files) {
+    DecodedAssets decoded(table);
+    ASSERT_EQ(table.entries().size(), files.size());
+    for (const auto& [key, bytes] : files) EXPECT_FALSE(decoded.ready(key).has_value()) << key;
+    std::map<std::string, std::shared_ptr<const std::string>> first;
+    for (const auto& [key, bytes] : files) {
+        ServedAsset served = decoded.serve(key);
+        ASSERT_EQ(served.status, 200) << key;
+        EXPECT_EQ(served.key, key);
+        EXPECT_TRUE(served.bytes() == bytes) << key;
+        first[key] = served.body;
+    }
+    EXPECT_EQ(decoded.decodes(), files.size());
+    for (const auto& [key, bytes] : files) {
+        auto again = decoded.ready(key);
+        ASSERT_TRUE(again.has_value()) << key;
+        EXPECT_TRUE(again->bytes() == bytes) << key;
+        EXPECT_EQ(again->body, first[key]) << key;
+        EXPECT_EQ(decoded.serve(key).body, first[key]) << key;
+    }
+    EXPECT_EQ(decoded.decodes(), files.size()) << "nothing was decoded a second time";
+}
+
+TEST(DecodedAssets, EveryFixtureFileServedTwiceIsTheBuiltFile) {
+    serve_every_file_twice(fixture_assets(), fixture_files());
+}
+
+// The program's own table against the folder it was packed from.
+TEST(DecodedAssets, EveryEmbeddedFileServedTwiceIsTheBuiltFile) {
+    serve_every_file_twice(embedded_assets(), folder_files(CORVANE_PACKED_WEB_DIR));
+}
+
+// Decoding once changes nothing of what a request is answered with.
+TEST(DecodedAssets, AnswersAsTheTableDoes) {
+    const AssetTable& table = fixture_assets();
+    DecodedAssets decoded(table);
+    for (std::string_view path : {"/index.html", "/", "", "about", "/about", "/docs", "/docs/", "/settings/people",
+                                  "/updater?mode=manual", "/assets/index-AbCd1234.js",
+                                  "/assets/with%20space.txt", "/assets/index-Qw3rTy56.css#x", "/icons.svg"}) {
+        AssetResponse expected = table.serve(path);
+        for (int round = 0; round < 2; ++round) {
+            ServedAsset served = decoded.serve(path);
+            EXPECT_EQ(served.status, expected.status) << path;
+            EXPECT_EQ(served.content_type, expected.content_type) << path;
+            EXPECT_EQ(served.key, expected.key) << path;
+            EXPECT_EQ(served.page, expected.page) << path;
+            EXPECT_TRUE(served.bytes() == expected.body) << path;
+        }
+    }
+}
+
+TEST(DecodedAssets, DamagedStreamsAndAMissingStartPageAnswer500) {
+    std::string raw = "console.log(1)";
+    auto packed = brotli(raw);
+    const AssetEntry damaged[] = {{"/index.html", packed.data(), packed.size(), raw.size() + 1}};
+    const AssetTable damaged_table(damaged, {}, {});
+    DecodedAssets broken(damaged_table);
+    ServedAsset served = broken.serve("/index.html");
+    EXPECT_EQ(served.status, 500);
+    EXPECT_EQ(served.content_type, "text/plain");
+    EXPECT_FALSE(served.bytes().empty());
+    EXPECT_EQ(broken.ready("/x")->status, 500) << "decoded once, damaged for good";
+
+    const AssetTable empty_table({}, {}, {});
+    DecodedAssets empty(empty_table);
+    auto none = empty.ready("/");
+    ASSERT_TRUE(none.has_value()) << "no file to decode, so it is ready at once";
+    EXPECT_EQ(none->status, 500);
+    EXPECT_EQ(empty.decodes(), 0u);
+}
+
+// Threads that want the same files at once get the same bytes, decoded once.
+TEST(DecodedAssets, ConcurrentRequestsDecodeEachFileOnce) {
+    const AssetTable& table = fixture_assets();
+    DecodedAssets decoded(table);
+    constexpr int kThreads = 8;
+    std::vector<std::vector<std::shared_ptr<const std::string>>> seen(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (const AssetEntry& entry : table.entries()) seen[t].push_back(decoded.serve(entry.key).body);
+        });
+    }
+    std::thread ahead([&] { decoded.decode_all(); });
+    for (auto& thread : threads) thread.join();
+    ahead.join();
+    EXPECT_EQ(decoded.decodes(), table.entries().size());
+    for (int t = 1; t < kThreads; ++t) EXPECT_EQ(seen[t], seen[0]);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/process.hpp"
 #include "platform/system.hpp"
 
+#include <boost/asio/post.hpp>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <unistd.h>
@@ -184,6 +185,7 @@ public:
           runtime_(builder_.shared_runtime()),
           state_(builder_.shared_state()),
           context_(std::move(context)),
+          assets_(context_.assets ? std::make_shared<DecodedAssets>(*context_.assets) : nullptr),
           updater_(std::move(updater)),
           token_(std::move(token)),
           automation_(automation_requested()),
@@ -244,6 +246,7 @@ private:
     ShellWindow* window_for_view(WebKitWebView* view);
 
     static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+    void answer_scheme_request(WebKitURISchemeRequest* request, const ServedAsset& asset);
     static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
     static WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer self);
@@ -252,6 +255,8 @@ private:
     std::shared_ptr<Runtime> runtime_;
     std::shared_ptr<StateRegistry> state_;
     Context context_;
+    // The web files, each decoded once (on the blocking pool) and kept.
+    std::shared_ptr<DecodedAssets> assets_;
     std::optional<UpdaterConfig> updater_;
     std::string token_;
     PagePermissions page_permissions_;
@@ -741,18 +746,44 @@ void GtkApp::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
         return;
     }
     const gchar* path = webkit_uri_scheme_request_get_path(request);
-    AssetResponse asset = app->context_.assets->serve(path ? path : "/");
+    std::string wanted = path ? path : "/";
+    if (auto asset = app->assets_->ready(wanted)) {
+        app->answer_scheme_request(request, *asset);
+        return;
+    }
+    // Not decoded yet: that happens on the blocking pool, never on the event
+    // loop, and the request is answered back on the loop.
+    g_object_ref(request);
+    asio::post(app->runtime_->blocking_executor(), [app, request, wanted = std::move(wanted)] {
+        ServedAsset asset = app->assets_->serve(wanted);
+        post_to_main([app, request, asset = std::move(asset)] {
+            app->answer_scheme_request(request, asset);
+            g_object_unref(request);
+        });
+    });
+}
 
-    auto* body = new std::string(std::move(asset.body));
-    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                               [](gpointer data) { delete static_cast<std::string*>(data); }, body);
+void GtkApp::answer_scheme_request(WebKitURISchemeRequest* request, const ServedAsset& asset) {
+    // The bytes stay shared with the decoded table; the stream holds a
+    // reference to them until the web view has read them.
+    std::string_view data = asset.bytes();
+    GBytes* bytes = nullptr;
+    if (asset.body) {
+        auto* keep = new std::shared_ptr<const std::string>(asset.body);
+        bytes = g_bytes_new_with_free_func(
+            data.data(), data.size(),
+            [](gpointer held) { delete static_cast<std::shared_ptr<const std::string>*>(held); }, keep);
+    } else {
+        bytes = g_bytes_new(data.data(), data.size());
+    }
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response =
         webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(asset.status), nullptr);
-    if (!asset.content_type.empty()) webkit_uri_scheme_response_set_content_type(response, asset.content_type.c_str());
+    std::string content_type(asset.content_type);
+    if (!content_type.empty()) webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    if (!asset.content_type.empty()) soup_message_headers_append(headers, "Content-Type", asset.content_type.c_str());
+    if (!content_type.empty()) soup_message_headers_append(headers, "Content-Type", content_type.c_str());
     if (asset.page) {
         // Fresh nonces for every page; the shell's own script is a user
         // script, which the policy does not govern, so nothing else uses them.
@@ -769,7 +800,7 @@ void GtkApp::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
             g_error_free(error);
             return;
         }
-        std::string policy = app->context_.csp_header(CspNonces{*script_nonce, *style_nonce});
+        std::string policy = context_.csp_header(CspNonces{*script_nonce, *style_nonce});
         soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
     }
     webkit_uri_scheme_response_set_http_headers(response, headers);
@@ -892,6 +923,9 @@ void GtkApp::run_setup() {
 
 void GtkApp::run() {
     main_thread_ = std::this_thread::get_id();
+    // The web files are decoded ahead, off the event loop, while the window
+    // opens; a request that comes first decodes its own file on that pool.
+    asio::post(runtime_->blocking_executor(), [assets = assets_] { assets->decode_all(); });
     if (auto file = window_state_file()) window_states_ = load_window_states(*file);
     create_web_context();
     loop_ = g_main_loop_new(nullptr, FALSE);
