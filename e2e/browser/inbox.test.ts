@@ -55,7 +55,7 @@ describe.skipIf(!screenBuilt("/"))("inbox", () => {
     release();
     await expect.poll(async () => page.locator("[data-list-scroll]").getAttribute("aria-busy")).toBe("false");
     const admin = fake.state.person(SEED_USERS.admin)!;
-    const unassigned = selectTickets(fake.state, new URLSearchParams({ view: "unassigned", status: "any" }), admin) as Array<{ id: string }>;
+    const unassigned = selectTickets(fake.state, new URLSearchParams({ view: "unassigned", stage: "active" }), admin) as Array<{ id: string }>;
     const shown = await rows(page).evaluateAll((nodes) => nodes.map((node) => node.getAttribute("data-ticket-row")));
     const ids = new Set(unassigned.map((t) => t.id));
     expect(shown.length).toBe(Math.min(50, unassigned.length));
