@@ -12,7 +12,7 @@ import { Button } from "@/ui";
 import { listMode, openedView, useViews, viewFilters, viewName, type SavedView } from "../data/views";
 import { TicketList, listParamsOf } from "../list/ticket-list";
 import { rowsOf, useTicketCounts, useTicketPages, type TicketCounts, type TicketSummary } from "../list/queries";
-import { searchFilterParams, withGroupsSelection, withSearchFilters, withoutTicket, type InboxState, type SearchFilters, type SortOrder, type StatusChoice } from "../state";
+import { searchFilterParams, withBoxSearch, withGroupsSelection, withSearchFilters, withoutTicket, type BoxSearch, type InboxState, type SearchFilters, type SortOrder, type StatusChoice } from "../state";
 import { ActionsBarSlot } from "./actions-bar";
 import { PaneDivider } from "./divider";
 import { GettingStarted } from "./getting-started";
@@ -44,7 +44,8 @@ export interface ReaderSlotProps {
 /** What the search box gets from the page. */
 export interface SearchSlotProps {
   state: InboxState;
-  onSearch: (filters: SearchFilters) => void;
+  /** The complete new search, groups included. */
+  onSearch: (search: BoxSearch) => void;
 }
 
 /** What the groups tree and saved searches get from the page. */
@@ -175,8 +176,8 @@ export function InboxPage({ state, role, onChange, navigationMore: NavigationMor
     else next.status = status;
     latest.current.onChange(next);
   }, []);
-  const onSearch = useCallback((filters: SearchFilters) => {
-    latest.current.onChange(withSearchFilters(latest.current.state, filters));
+  const onSearch = useCallback((search: BoxSearch) => {
+    latest.current.onChange(withBoxSearch(latest.current.state, search));
   }, []);
   const onOrder = useCallback((order: SortOrder) => {
     const now = latest.current.state;
