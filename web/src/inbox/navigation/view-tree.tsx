@@ -18,14 +18,16 @@ const icons: Record<string, LucideIcon> = {
   truck: Truck, package: Package, phone: Phone, calendar: Calendar,
 };
 
-const builtinIcons: Record<BuiltinView, LucideIcon> = {
-  mine: User, unassigned: Inbox, all: Inbox, overdue: AlertTriangle, done: Check, sent: Send, newsletters: Newspaper,
-  trash: Trash2,
+const builtinIcon: Record<BuiltinView, string> = {
+  mine: "user", unassigned: "inbox", all: "inbox", overdue: "alert", done: "check", sent: "send", newsletters: "newspaper",
+  trash: "trash",
 };
 
-/** The view's icon: its own, else its built-in view's, else the filter icon. */
-export function viewIcon(view: Pick<SavedView, "icon" | "builtin">): LucideIcon {
-  return (view.icon && icons[view.icon]) || (view.builtin && builtinIcons[view.builtin]) || Filter;
+/** The name of the view's icon: its own, else its built-in view's, else the filter icon. */
+export function viewIconName(view: Pick<SavedView, "icon" | "builtin">): string {
+  if (view.icon && Object.hasOwn(icons, view.icon)) return view.icon;
+  if (view.builtin) return builtinIcon[view.builtin];
+  return "filter";
 }
 
 /** The list parameters of a view's own list (for its count and unread mark). */
@@ -77,7 +79,7 @@ function Row({ node, depth, selected, onSelect, collapsed, onToggle }: {
   const { t } = useTranslation();
   const { view, children } = node;
   const name = viewName(view, t);
-  const Icon = viewIcon(view);
+  const Icon = icons[viewIconName(view)] ?? Filter;
   const isCollapsed = collapsed.has(view.id);
   return (
     <li>

@@ -159,7 +159,6 @@ export function SearchBox({ filters, me, onChange }: SearchBoxProps) {
   const [text, setText] = useState("");
   const [facet, setFacet] = useState<Facet | undefined>(undefined);
   const [open, setOpen] = useState(false);
-  const [recent, setRecent] = useState<string[]>([]);
   const input = useRef<HTMLInputElement>(null);
   const box = useRef<HTMLDivElement>(null);
   const panelId = useId();
@@ -175,9 +174,8 @@ export function SearchBox({ filters, me, onChange }: SearchBoxProps) {
   });
   const groupsById = useMemo(() => new Map(groups.flat.map((entry) => [entry.group.id, entry.group])), [groups.flat]);
 
-  useEffect(() => {
-    if (open) setRecent(readRecentSearches(me));
-  }, [open, me]);
+  // Read again whenever the panel opens (an Enter closes it after recording a search).
+  const recent = useMemo(() => (open ? readRecentSearches(me) : []), [open, me]);
 
   // "/" outside editable fields moves the focus into the box.
   useEffect(() => {
