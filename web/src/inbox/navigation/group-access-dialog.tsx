@@ -116,6 +116,8 @@ export function GroupAccessDialog({ group, onClose }: GroupAccessDialogProps) {
   const failed = answers.some((answer) => answer.isError);
   const own = answers[0]?.data?.entries ?? [];
   const [busy, setBusy] = useState(false);
+  // The boxes of an entry being sent show the new choice until the entries have been read again.
+  const [pending, setPending] = useState<{ key: string; permissions: Permission[] } | null>(null);
   const [person, setPerson] = useState("");
   const [newPermissions, setNewPermissions] = useState<Permission[]>(["read", "reply", "assign"]);
 
@@ -125,6 +127,7 @@ export function GroupAccessDialog({ group, onClose }: GroupAccessDialogProps) {
     else subject.subject_id = entry.subject_id ?? "";
     const init = { headers: { "Idempotency-Key": randomUuid() } };
     setBusy(true);
+    setPending({ key: subjectKey(entry), permissions });
     try {
       if (permissions.length === 0) await deleteAcl.fetch(subject, init);
       else await putAcl.fetch({ ...subject, permissions }, init);
@@ -133,8 +136,9 @@ export function GroupAccessDialog({ group, onClose }: GroupAccessDialogProps) {
       toast.error(t("groupAccess.failed"));
       return false;
     } finally {
+      await client.invalidateQueries({ queryKey: aclKey(group.id), exact: true });
       setBusy(false);
-      void client.invalidateQueries({ queryKey: aclKey(group.id), exact: true });
+      setPending(null);
     }
   };
 
@@ -194,7 +198,9 @@ export function GroupAccessDialog({ group, onClose }: GroupAccessDialogProps) {
                         <Who entry={entry} users={users.byId} />
                       </div>
                       <div className="flex flex-wrap items-center justify-between gap-2">
-                        <PermissionBoxes value={ordered(entry.permissions ?? [])} disabled={busy} onChange={(next) => void send(entry, next)} />
+                        <PermissionBoxes
+                          value={pending?.key === subjectKey(entry) ? pending.permissions : ordered(entry.permissions ?? [])}
+                          disabled={busy} onChange={(next) => void send(entry, next)} />
                         <Button size="sm" variant="outline" disabled={busy} onClick={() => void send(entry, [])}>
                           {t("groupAccess.revoke")}
                         </Button>

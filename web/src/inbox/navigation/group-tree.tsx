@@ -13,7 +13,7 @@ import { cn } from "@/ui";
 import { groupColors, useGroups, type GroupColor, type GroupNode, type TicketGroup } from "../data/groups";
 import type { TicketCounts } from "../list/queries";
 import { GroupAccessDialog } from "./group-access-dialog";
-import { groupColorClass, knownColor, nextGroupsSelection, swatchAfterKey, swatchColumns, type GroupsSelection } from "./rules";
+import { groupColorClass, knownColor, nextGroupsSelection, swatchAfterKey, type GroupsSelection } from "./rules";
 
 export interface GroupTreeProps {
   selection: GroupsSelection;
@@ -75,7 +75,7 @@ function Swatches({ group, disabled, onPick }: { group: TicketGroup; disabled: b
     refs.current[next]?.focus();
   };
   return (
-    <div role="group" aria-label={t("groups.changeColor")} className="grid gap-1 p-1" style={{ gridTemplateColumns: `repeat(${swatchColumns}, 1.75rem)` }}>
+    <div role="group" aria-label={t("groups.changeColor")} className="grid grid-cols-5 gap-1 p-1">
       {groupColors.map((color, index) => (
         <MenuItem
           key={color}
@@ -102,9 +102,8 @@ function Swatches({ group, disabled, onPick }: { group: TicketGroup; disabled: b
   );
 }
 
-function GroupMenu({ group, name, busy, onAccess, onColor }: {
+function GroupMenu({ group, busy, onAccess, onColor }: {
   group: TicketGroup;
-  name: string;
   busy: boolean;
   onAccess: () => void;
   onColor: (color: GroupColor | null) => void;
@@ -126,7 +125,6 @@ function GroupMenu({ group, name, busy, onAccess, onColor }: {
           <Swatches group={group} disabled={busy} onPick={onColor} />
         </MenuSubContent>
       </MenuSub>
-      <span className="sr-only">{name}</span>
     </MenuContent>
   );
 }
@@ -168,6 +166,7 @@ function GroupRow(props: RowProps) {
     <li>
       <div
         data-group-row={group.id}
+        data-group-color={knownColor(group.color) ?? "automatic"}
         className={cn("group/row flex items-center gap-0.5 rounded-md", selected && "bg-accent")}
         style={{ paddingInlineStart: depth * 12 + 4 }}
         onContextMenu={
@@ -232,7 +231,6 @@ function GroupRow(props: RowProps) {
             </MenuTrigger>
             <GroupMenu
               group={group}
-              name={group.name}
               busy={colorBusy}
               onAccess={() => onAccess(group)}
               onColor={(color) => onColor(group, color)}
