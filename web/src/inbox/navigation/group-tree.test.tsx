@@ -3,6 +3,7 @@ import { useState } from "react";
 import { toast } from "@/app-shell/toast";
 import { initTexts } from "@/i18n";
 import { getTicketGroups } from "@/public";
+import type { Route } from "@/test/server";
 import { fakeApi, newQueryClient, renderAt } from "../test-utils";
 import { GroupTree } from "./group-tree";
 
@@ -33,7 +34,7 @@ function Tree({ seen }: { seen: (selection: string | undefined) => void }) {
   );
 }
 
-async function show(patch: Parameters<typeof fakeApi>[0][string] = { body: {} }) {
+async function show(patch: Route = { body: {} }) {
   const api = fakeApi({ "GET /ticket-groups": { body: { groups } }, [`PATCH /ticket-groups/${g(1)}`]: patch });
   const client = newQueryClient();
   const seen = vi.fn();
