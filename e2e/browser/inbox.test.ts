@@ -55,7 +55,7 @@ describe.skipIf(!screenBuilt("/"))("inbox", () => {
     release();
     await expect.poll(async () => page.locator("[data-list-scroll]").getAttribute("aria-busy")).toBe("false");
     const admin = fake.state.person(SEED_USERS.admin)!;
-    const unassigned = selectTickets(fake.state, new URLSearchParams({ view: "unassigned", status: "any" }), admin) as Array<{ id: string }>;
+    const unassigned = selectTickets(fake.state, new URLSearchParams({ view: "unassigned", stage: "active" }), admin) as Array<{ id: string }>;
     const shown = await rows(page).evaluateAll((nodes) => nodes.map((node) => node.getAttribute("data-ticket-row")));
     const ids = new Set(unassigned.map((t) => t.id));
     expect(shown.length).toBe(Math.min(50, unassigned.length));
@@ -90,9 +90,10 @@ describe.skipIf(!screenBuilt("/"))("inbox", () => {
     expect(await rows(page).first().locator("[data-status]").isVisible()).toBe(true);
     await rows(page).first().click();
     await expect.poll(() => page.url()).toContain("ticket=");
-    expect(await rows(page).count()).toBe(0);
+    // The list stays laid out under the open ticket, out of sight, so that Back finds it where it was.
+    expect(await rows(page).first().isVisible()).toBe(false);
     await page.getByRole("button", { name: "Back" }).click();
-    await rows(page).first().waitFor();
+    await rows(page).first().waitFor({ state: "visible" });
   });
 
   test("a colleague's change reaches the list through the change feed", async ({ page, fake, control }) => {

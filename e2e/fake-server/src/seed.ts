@@ -185,9 +185,9 @@ export function seedData(options: SeedOptions = {}): Data {
   ];
 
   const builtins: [string, string, Record<string, unknown>][] = [
-    ["mine", "user", { view: "mine" }],
-    ["unassigned", "inbox", { view: "unassigned" }],
-    ["all", "inbox", { view: "all" }],
+    ["mine", "user", { view: "mine", stage: "active" }],
+    ["unassigned", "inbox", { view: "unassigned", stage: "active" }],
+    ["all", "inbox", { view: "all", stage: "active" }],
     ["overdue", "alert", { view: "all", overdue: true }],
     ["done", "check", { view: "all", stage: "done" }],
     ["sent", "send", { view: "all", sent: true }],
@@ -353,6 +353,37 @@ export function seedData(options: SeedOptions = {}): Data {
       [
         "invitations",
         Object.values(SEED_INVITATIONS).map((i) => ({ ...i, company: company.name, used: false, revoked: false })),
+      ],
+      // Saved searches of the inbox: one the team lead shares, one an agent keeps for himself.
+      [
+        "savedSearches",
+        [
+          {
+            id: rng.uuid(),
+            version: 1,
+            name: "Open returns",
+            owner_id: users[3]!.id,
+            is_shared: true,
+            query: { view: "all", tag: "return", stage: "active" },
+          },
+          {
+            id: rng.uuid(),
+            version: 1,
+            name: "My refunds",
+            owner_id: users[1]!.id,
+            is_shared: false,
+            query: { view: "mine", q: "Refund", status: "open" },
+          },
+        ],
+      ],
+      // Who sees which group besides administrators.
+      [
+        "acl",
+        [
+          { object_type: "ticket_group", object_id: support.id, subject_type: "team", subject_id: team.id, permissions: ["read", "reply"] },
+          { object_type: "ticket_group", object_id: support.id, subject_type: "role", subject_role: "agent", permissions: ["read"] },
+          { object_type: "ticket_group", object_id: sales.id, subject_type: "user", subject_id: users[2]!.id, permissions: ["read", "reply", "assign"] },
+        ],
       ],
     ]),
     aiStatus: { enabled: true, available: true, legal_check: true },

@@ -15,9 +15,10 @@ export interface AppShellProps {
 export function AppShell({ user, onSignedOut, children }: AppShellProps) {
   useChangeFeed(user.id);
   return (
-    <div className="flex min-h-screen flex-col lg:flex-row">
+    // A screen that scrolls its own panes (the narrow inbox) gets a frame exactly as high as the window.
+    <div className="flex min-h-screen flex-col has-data-own-scroll:h-dvh lg:flex-row">
       <AppNavigation user={user} onSignedOut={onSignedOut} />
-      <div className="flex min-w-0 flex-1 flex-col">{children}</div>
+      <div className="flex min-h-0 min-w-0 flex-1 flex-col">{children}</div>
       <Toaster />
     </div>
   );

@@ -39,7 +39,8 @@ function SectionContent({ icon: Icon, label }: { icon: LucideIcon; label: string
   return (
     <>
       <Icon aria-hidden className="size-4 shrink-0 lg:size-5" />
-      <span className="truncate lg:max-w-full">{label}</span>
+      {/* The rail is narrow: its labels wrap, and break inside a long word rather than being cut. */}
+      <span className="truncate lg:max-w-full lg:text-center lg:break-words lg:hyphens-auto lg:whitespace-normal">{label}</span>
     </>
   );
 }

@@ -135,6 +135,19 @@ export function withSearchFilters(state: InboxState, filters: SearchFilters): In
   return { ...kept(state, ["status", "group", "groups", "filter", "trash", "done"]), ...filters };
 }
 
+/** The search filters together with the groups, as the search box sets them. */
+export type BoxSearch = SearchFilters & Partial<Pick<InboxState, "group" | "groups">>;
+
+/**
+ * A new search from the search box: view, status, trash, done and filter stay; the box's filters,
+ * groups included (its group facet and chips choose them), replace the rest; the open ticket closes.
+ */
+export function withBoxSearch(state: InboxState, search: BoxSearch): InboxState {
+  const next = kept(state, ["status", "filter", "trash", "done"]);
+  for (const [name, value] of Object.entries(search)) if (value !== undefined) (next as unknown as Record<string, unknown>)[name] = value;
+  return next;
+}
+
 /**
  * A new groups selection ("none", group ids joined by commas, or nothing):
  * view, status, trash, done, filter and the newsletters or sent flag stay; the

@@ -4,7 +4,9 @@ import { createFileRoute, useNavigate } from "@tanstack/react-router";
 import { useCallback } from "react";
 import { useTranslation } from "react-i18next";
 import { AppShell, SessionGate } from "@/app-shell";
+import { InboxNavigationMore } from "@/inbox/navigation/navigation-more";
 import { InboxPage } from "@/inbox/page/inbox-page";
+import { InboxSearchBox } from "@/inbox/search/search-slot";
 import { validateInboxSearch, type InboxState } from "@/inbox/state";
 
 function InboxRoute() {
@@ -19,7 +21,14 @@ function InboxRoute() {
         <AppShell user={user} onSignedOut={goToSignIn}>
           <main id="main" className="flex min-h-0 flex-1 flex-col">
             <h1 className="sr-only">{t("app.name")}</h1>
-            <InboxPage state={state} me={user.id} role={user.role} onChange={onChange} />
+            <InboxPage
+              state={state}
+              me={user.id}
+              role={user.role}
+              onChange={onChange}
+              searchBox={InboxSearchBox}
+              navigationMore={InboxNavigationMore}
+            />
           </main>
         </AppShell>
       )}

@@ -1,7 +1,13 @@
 import { defineGroup } from "../define";
 
 export default defineGroup("forward", {
-  en: {},
-  ru: {},
-  de: {},
+  en: {
+    close: "Close",
+  },
+  ru: {
+    close: "Закрыть",
+  },
+  de: {
+    close: "Schließen",
+  },
 });

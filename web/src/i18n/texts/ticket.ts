@@ -2,6 +2,7 @@ import { defineGroup } from "../define";
 
 export default defineGroup("ticket", {
   en: {
+    "assignee.me": "you",
     "status.new": "New",
     "status.open": "Open",
     "status.pending": "Pending",
@@ -21,6 +22,7 @@ export default defineGroup("ticket", {
     overdue: "SLA deadline passed {date}",
   },
   ru: {
+    "assignee.me": "вы",
     "status.new": "Новое",
     "status.open": "Открыто",
     "status.pending": "Ожидает",
@@ -40,6 +42,7 @@ export default defineGroup("ticket", {
     overdue: "Срок SLA истёк {date}",
   },
   de: {
+    "assignee.me": "Sie",
     "status.new": "Neu",
     "status.open": "Offen",
     "status.pending": "Wartend",

@@ -51,10 +51,11 @@ export function ticketPagesKey(params: ListParams): QueryKey {
   return [...getTickets.queryKey(params), "pages"];
 }
 
-/** The paged list; while a new key loads the previous list stays as placeholder. */
-export function useTicketPages(params: ListParams) {
+/** The paged list; while a new key loads the previous list stays as placeholder. Nothing is asked while not enabled. */
+export function useTicketPages(params: ListParams, enabled = true) {
   return useInfiniteQuery({
     queryKey: ticketPagesKey(params),
+    enabled,
     queryFn: ({ pageParam, signal }) =>
       getTickets.fetch<TicketPage>({ ...params, limit: pageSize, ...(pageParam ? { cursor: pageParam } : {}) }, { signal }),
     initialPageParam: "",
@@ -88,9 +89,9 @@ export const countsDelay = 1_000;
  * new one loads), asked again 1 s after any ticket list (a key whose first
  * element is "/tickets") loads successfully; a newer success restarts the wait.
  */
-export function useTicketCounts(params: ListParams): TicketCounts | undefined {
+export function useTicketCounts(params: ListParams, allowed = true): TicketCounts | undefined {
   const client = useQueryClient();
-  const asked = countParams(params);
+  const asked = allowed ? countParams(params) : null;
   const countsKey = getTicketsCounts.queryKey(asked ?? {});
   const query = useQuery({
     queryKey: countsKey,

@@ -78,11 +78,14 @@ describe("inbox page", () => {
     bindNavigation(router);
     fireEvent.click((await screen.findByText("Beta")).closest("[data-ticket-row]")!);
     await waitFor(() => expect(router.state.location.search).toMatchObject({ ticket: rows[1]!.id }));
-    expect(screen.queryByText("Alpha")).not.toBeInTheDocument();
+    // The list stays laid out under the ticket (hidden and inert), so that going back finds it where it was.
+    const alpha = screen.getByText("Alpha");
+    expect(alpha.closest("[inert]")).not.toBeNull();
     expect(screen.queryByRole("separator")).not.toBeInTheDocument();
     fireEvent.click(screen.getByRole("button", { name: "Back" }));
     await waitFor(() => expect(router.state.location.search).toEqual({ view: "all" }));
-    expect(await screen.findByText("Alpha")).toBeInTheDocument();
+    expect(screen.getByText("Alpha")).toBe(alpha);
+    expect(alpha.closest("[inert]")).toBeNull();
   });
 
   it("folds the groups and saved searches behind a button in a narrow window", async () => {
@@ -199,7 +202,7 @@ describe("inbox page", () => {
     setWide(true);
     const api = server();
     const saved = "33333333-3333-4333-8333-333333333333";
-    api.set(`GET /saved-searches/${saved}`, { body: { id: saved, name: "Refunds this week", query: {} } });
+    api.set(`GET /saved-searches/${saved}`, { body: { id: saved, name: "Refunds this week", query: { view: "mine", stage: "active" } } });
     const { router } = showPage(`/?view=mine&saved=${saved}`);
     bindNavigation(router);
     expect(await screen.findByRole("heading", { name: "Refunds this week" })).toBeInTheDocument();

@@ -7,15 +7,17 @@ import { useMediaQuery, wideQuery } from "@/app-shell/media";
 import { useRights } from "@/app-shell/rights";
 import { onTicketDeleted } from "@/app-shell/ticket-deleted";
 import { toast } from "@/app-shell/toast";
-import { getMailAccounts, getSavedSearchesBySearch } from "@/public";
-import { Button } from "@/ui";
-import { listMode, openedView, useViews, viewFilters, viewName, type SavedView } from "../data/views";
+import { getMailAccounts } from "@/public";
+import { Button, cn } from "@/ui";
+import { useViews, viewName } from "../data/views";
 import { TicketList, listParamsOf } from "../list/ticket-list";
 import { rowsOf, useTicketCounts, useTicketPages, type TicketCounts, type TicketSummary } from "../list/queries";
-import { searchFilterParams, withGroupsSelection, withSearchFilters, withoutTicket, type InboxState, type SearchFilters, type SortOrder, type StatusChoice } from "../state";
+import { searchFilterParams, withBoxSearch, withGroupsSelection, withSearchFilters, withoutTicket, type BoxSearch, type InboxState, type SearchFilters, type SortOrder, type StatusChoice } from "../state";
 import { ActionsBarSlot } from "./actions-bar";
 import { PaneDivider } from "./divider";
 import { GettingStarted } from "./getting-started";
+import { useCurrentView } from "../navigation/current-view";
+import { useSavedSearchInEffect } from "../search/saved-searches";
 import { NavigationPane } from "./navigation-pane";
 import { neighbourTicket, nextTicket } from "./neighbours";
 import { listHeightLimit, listRowsHeight, navigationLimit, navigationWidth, useStoredSize, useWindowSize } from "./stored-size";
@@ -44,11 +46,19 @@ export interface ReaderSlotProps {
 /** What the search box gets from the page. */
 export interface SearchSlotProps {
   state: InboxState;
-  onSearch: (filters: SearchFilters) => void;
+  me: string;
+  /** The complete new search, groups included. */
+  onSearch: (search: BoxSearch) => void;
 }
 
 /** What the groups tree and saved searches get from the page. */
 export interface NavigationSlotProps {
+  state: InboxState;
+  me: string;
+  role: string;
+  onChange: (state: InboxState) => void;
+  /** The id of the saved search in effect. */
+  savedInEffect: string | undefined;
   /** The counts of the current list (for the group counts). */
   counts: TicketCounts | undefined;
   group?: string;
@@ -104,7 +114,7 @@ function searchFiltersOf(state: InboxState): SearchFilters {
   return filters as SearchFilters;
 }
 
-export function InboxPage({ state, role, onChange, navigationMore: NavigationMore, reader: Reader, searchBox: SearchBox }: InboxPageProps) {
+export function InboxPage({ state, me, role, onChange, navigationMore: NavigationMore, reader: Reader, searchBox: SearchBox }: InboxPageProps) {
   const { t } = useTranslation();
   const rights = useRights(role);
   const wide = useMediaQuery(wideQuery);
@@ -112,18 +122,18 @@ export function InboxPage({ state, role, onChange, navigationMore: NavigationMor
   const accounts = getMailAccounts.useQuery<{ mail_accounts?: MailAccount[] }>({ staleTime: 60_000, retry: false });
   const noMailboxes = rights.holds("mailboxes.edit") && accounts.isSuccess && (accounts.data?.mail_accounts ?? []).length === 0;
   const views = useViews();
-  const currentView: SavedView | undefined = state.filter
-    ? views.byId.get(state.filter)
-    : views.list.find((view) => view.builtin === listMode(state));
-  const conditions = useMemo(() => (currentView ? viewFilters(currentView) : undefined), [currentView]);
-  // The saved search in effect names the list; it is enabled only with an id.
-  const savedSearch = getSavedSearchesBySearch.useQuery<{ name?: string }>(state.saved, { staleTime: 60_000 });
+  const current = useCurrentView(state, onChange);
+  const currentView = current.view;
+  const conditions = current.conditions;
+  // The saved search in effect names the list and takes the view's place as the current one.
+  const savedInEffect = useSavedSearchInEffect(state);
   const viewListName = currentView && currentView.builtin !== "all" ? viewName(currentView, t) || undefined : undefined;
-  const listName = state.saved ? savedSearch.data?.name || undefined : viewListName;
+  const listName = savedInEffect ? savedInEffect.name || undefined : viewListName;
 
   const listParams = useMemo(() => listParamsOf(state, conditions), [state, conditions]);
-  const pages = useTicketPages(listParams);
-  const counts = useTicketCounts(listParams);
+  // A view named by the address is waited for: no list, count or selection without its conditions.
+  const pages = useTicketPages(listParams, !current.waiting);
+  const counts = useTicketCounts(listParams, !current.waiting);
   const rows = useMemo(() => rowsOf(pages.data), [pages.data]);
 
   // The rows last shown with the open ticket among them: a deletion is handled
@@ -175,19 +185,14 @@ export function InboxPage({ state, role, onChange, navigationMore: NavigationMor
     else next.status = status;
     latest.current.onChange(next);
   }, []);
-  const onSearch = useCallback((filters: SearchFilters) => {
-    latest.current.onChange(withSearchFilters(latest.current.state, filters));
+  const onSearch = useCallback((search: BoxSearch) => {
+    latest.current.onChange(withBoxSearch(latest.current.state, search));
   }, []);
   const onOrder = useCallback((order: SortOrder) => {
     const now = latest.current.state;
     latest.current.onChange(withSearchFilters(now, { ...searchFiltersOf(now), order }));
   }, []);
-  const openView = useCallback(
-    (view: SavedView) => {
-      latest.current.onChange(openedView(view, currentView, latest.current.state) as InboxState);
-    },
-    [currentView],
-  );
+  const openView = current.open;
 
   const onGroups = useCallback((selection: string | undefined) => {
     latest.current.onChange(withGroupsSelection(latest.current.state, selection));
@@ -219,11 +224,31 @@ export function InboxPage({ state, role, onChange, navigationMore: NavigationMor
   const [bar, setBar] = useState<HTMLElement | null>(null);
 
   const navigation = (
-    <NavigationPane tree={views.tree} selected={state.saved ? undefined : currentView?.id} onOpen={openView} more={NavigationMore && <NavigationMore counts={counts} group={state.group} groups={state.groups} onGroups={onGroups} />}
+    <NavigationPane
+      tree={views.tree}
+      selected={savedInEffect ? undefined : currentView?.id}
+      onOpen={openView}
+      more={
+        NavigationMore && (
+          <NavigationMore
+            state={state}
+            me={me}
+            role={role}
+            onChange={onChange}
+            savedInEffect={savedInEffect?.id}
+            counts={counts}
+            group={state.group}
+            groups={state.groups}
+            onGroups={onGroups}
+          />
+        )
+      }
       narrow={!wide}
     />
   );
-  const list = (
+  const list = current.waiting ? (
+    <section aria-busy className="flex min-h-0 flex-1 flex-col" data-list-waiting />
+  ) : (
     <TicketList
       state={state}
       conditions={conditions}
@@ -233,7 +258,7 @@ export function InboxPage({ state, role, onChange, navigationMore: NavigationMor
       onSelect={select}
       onReply={reply}
       height={wide ? `clamp(10rem, ${listShown}px, 60dvh)` : undefined}
-      searchBox={SearchBox && <SearchBox state={state} onSearch={onSearch} />}
+      searchBox={SearchBox && <SearchBox state={state} me={me} onSearch={onSearch} />}
     />
   );
   const reader =
@@ -292,14 +317,20 @@ export function InboxPage({ state, role, onChange, navigationMore: NavigationMor
           </div>
         </div>
       ) : (
-        <div data-layout="narrow" className="flex min-h-0 flex-1 flex-col">
+        <div data-layout="narrow" data-own-scroll className="flex min-h-0 flex-1 flex-col">
           <div className="max-h-[45dvh] shrink-0 overflow-y-auto border-b">{navigation}</div>
           {noMailboxes ? (
             <GettingStarted />
           ) : (
             <>
               <div ref={setBar} data-actions-bar className="flex items-center gap-2 border-b px-3 py-1.5 empty:hidden" />
-              {state.ticket ? reader : list}
+              {/* The list stays laid out under the open ticket, so that going back finds it where it was. */}
+              <div className="relative flex min-h-0 flex-1 flex-col">
+                <div className={cn("flex min-h-0 flex-1 flex-col", state.ticket && "invisible")} inert={state.ticket ? true : undefined}>
+                  {list}
+                </div>
+                {state.ticket && <div className="absolute inset-0 flex flex-col bg-background">{reader}</div>}
+              </div>
             </>
           )}
         </div>
