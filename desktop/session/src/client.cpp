@@ -22,11 +22,55 @@
 
 #include <curl/curl.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <mutex>
+#include <set>
 #include <thread>
 #include <unordered_map>
 
 namespace corvane::session {
+
+namespace {
+
+// curl creates its connections through this, close-on-exec, so that no
+// program the process starts inherits a connection to the server.
+curl_socket_t open_cloexec_socket(void*, curlsocktype, curl_sockaddr* address) {
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+// The descriptors this process has open now.
+std::set<int> open_descriptors() {
+    std::set<int> fds;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (dirent* entry = ::readdir(dir)) {
+            if (entry->d_name[0] >= '0' && entry->d_name[0] <= '9') fds.insert(std::atoi(entry->d_name));
+        }
+        fds.erase(::dirfd(dir));  // the listing's own descriptor
+        ::closedir(dir);
+    }
+    return fds;
+}
+
+// Runs make and marks close-on-exec the descriptors that appeared meanwhile:
+// curl's multi handle makes a socket pair of its own that no option reaches.
+template <class F>
+auto with_cloexec_descriptors(F make) {
+    std::set<int> before = open_descriptors();
+    auto made = make();
+    for (int fd : open_descriptors()) {
+        if (!before.contains(fd)) {
+            int flags = ::fcntl(fd, F_GETFD);
+            if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+        }
+    }
+    return made;
+}
+
+}  // namespace
 
 namespace {
 
@@ -96,7 +140,7 @@ public:
         std::call_once(global_once, [] { global_result = curl_global_init(CURL_GLOBAL_DEFAULT); });
         if (global_result != CURLE_OK)
             return fail(HttpError{HttpError::Kind::Build, global_result, curl_easy_strerror(global_result)});
-        multi_ = curl_multi_init();
+        multi_ = with_cloexec_descriptors([] { return curl_multi_init(); });
         if (multi_ == nullptr) return fail(HttpError{HttpError::Kind::Build, 0, "curl_multi_init failed"});
         curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &Engine::on_socket);
         curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
@@ -164,6 +208,7 @@ private:
         curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &open_cloexec_socket);
         if (options_.follow_redirects) {
             curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
             curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
