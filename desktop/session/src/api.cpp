@@ -111,6 +111,30 @@ std::string_view method_name(ApiMethod method) {
     return "GET";
 }
 
+// True when a segment of the path could turn into a dot segment, a slash or
+// a NUL on a server that decodes it once or more, drops ";" parameters, ends
+// the path at a NUL or reads a backslash as a slash. The web client never
+// builds such a segment: it encodes each one with encodeURIComponent, which
+// leaves "." as it is and so never writes "%2e", and encodes "%", ";", "\\"
+// and NUL only when they are part of an id.
+bool hides_a_dot_segment(std::string_view segment) {
+    std::string text(segment);
+    // Each round is one more decoding a server might do; a text that no
+    // longer changes has shown every form it has.
+    for (int round = 0; round < 8; ++round) {
+        if (round > 0 && (text.find('/') != std::string::npos || text.find('\\') != std::string::npos ||
+                          text.find('\0') != std::string::npos))
+            return true;
+        std::string_view piece = text;
+        piece = piece.substr(0, piece.find(';'));
+        if (piece == "." || piece == "..") return true;
+        std::string decoded = url::percent_decode(text);
+        if (decoded == text) return false;
+        text = std::move(decoded);
+    }
+    return true;  // still decoding after eight rounds
+}
+
 Result<void, SessionError> check_api_path(std::string_view path) {
     const SessionError forbidden(SessionError::Kind::Forbidden);
     std::string_view part = path.substr(0, path.find('?'));
@@ -124,6 +148,12 @@ Result<void, SessionError> check_api_path(std::string_view path) {
     if (parsed->pathname() != part || parsed->fragment().has_value() || parsed->query().has_value())
         return fail(forbidden);
     if (has_refused_character(path)) return fail(forbidden);
+    for (std::size_t start = 0; start <= part.size();) {
+        std::size_t slash = part.find('/', start);
+        std::size_t end = slash == std::string_view::npos ? part.size() : slash;
+        if (hides_a_dot_segment(part.substr(start, end - start))) return fail(forbidden);
+        start = end + 1;
+    }
     return {};
 }
 
