@@ -39,22 +39,22 @@ inline std::string backslash_as_slash(std::string_view path) {
 // do ("//" is one "/").
 inline std::string remove_dot_segments(std::string_view path) {
     std::vector<std::string> kept;
-    std::size_t start = 1;
-    bool directory = false;
-    while (start <= path.size()) {
+    bool directory = false;  // the result ends in "/"
+    std::size_t start = path.starts_with('/') ? 1 : 0;
+    while (true) {
         std::size_t slash = path.find('/', start);
         std::size_t end = slash == std::string_view::npos ? path.size() : slash;
         std::string_view segment = path.substr(start, end - start);
-        directory = slash != std::string_view::npos;
+        bool last = slash == std::string_view::npos;
         if (segment == "..") {
             if (!kept.empty()) kept.pop_back();
-            directory = true;
-        } else if (segment == ".") {
-            directory = true;
-        } else if (!segment.empty()) {
+        } else if (segment != "." && !segment.empty()) {
             kept.push_back(std::string(segment));
         }
-        if (slash == std::string_view::npos) break;
+        if (last) {
+            directory = segment.empty() || segment == "." || segment == "..";
+            break;
+        }
         start = slash + 1;
     }
     std::string out;
