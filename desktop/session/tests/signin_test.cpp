@@ -20,6 +20,7 @@
 #include <sys/syscall.h>
 #include <sys/time.h>
 
+#include <atomic>
 #include <future>
 #include <map>
 #include <thread>
@@ -271,6 +272,38 @@ TEST_F(SignIn, IdleAndJunkConnectionsNeverHoldTheCallbackUp) {
     ASSERT_EQ(browser->pages.size(), 1u);
     EXPECT_EQ(browser->pages[0].status, 200);
     EXPECT_EQ(store->get("refresh_token"), "r1");
+}
+
+TEST_F(SignIn, DeadlineWhileManyConnectionsAreServed) {
+    // 65 connections that send nothing are being served when the deadline
+    // passes: the sign-in ends timed out, every connection is closed (each
+    // reads the end of its stream) and nothing is touched after it is gone.
+    start(std::chrono::seconds(30), {.sign_in_deadline = std::chrono::milliseconds(300),
+                                     .connection_limit = std::chrono::seconds(600)});
+    auto closed = std::make_shared<std::atomic<int>>(0);
+    auto pending = start_sign_in(server->base_url(), [closed](const std::string& consent, Browser&) {
+        std::vector<int> open;
+        for (int i = 0; i < 65; ++i) {
+            int fd = connect_loopback(port_of(query_of(consent)["redirect_uri"]));
+            if (fd >= 0) open.push_back(fd);
+        }
+        for (int fd : open) {
+            timeval wait{20, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+            char byte;
+            // The end of the stream or a reset: closed by the listener.
+            while (::read(fd, &byte, 1) > 0) {
+            }
+            if (errno != EAGAIN) closed->fetch_add(1);
+            ::close(fd);
+        }
+    });
+    auto done = finished(pending);
+    for (auto& t : tabs) t.join();
+    tabs.clear();
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error().kind(), Kind::TimedOut);
+    EXPECT_EQ(closed->load(), 65);
 }
 
 // The uid and gid of a second local user for the tests, added when missing.
