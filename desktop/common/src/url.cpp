@@ -1,8 +1,10 @@
 #include "corvane/url.hpp"
 
-#include <idn2.h>
+#include <unicode/uidna.h>
 
 #include <array>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -150,11 +152,6 @@ bool is_ascii(std::string_view s) {
     return true;
 }
 
-std::string ascii_lower(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out) c = to_lower(c);
-    return out;
-}
 
 bool starts_with_xn(std::string_view label) {
     return label.size() >= 4 && to_lower(label[0]) == 'x' && to_lower(label[1]) == 'n' && label[2] == '-' &&
@@ -162,83 +159,74 @@ bool starts_with_xn(std::string_view label) {
 }
 
 // ---------------------------------------------------------------------------
-// IDNA: domain to ASCII (UTS #46 non-transitional, CheckHyphens off, no
-// STD3 rules, no DNS length check) through libidn2, label by label so that
-// ASCII labels keep the lenient treatment the standard gives them.
+// IDNA: domain to ASCII as the URL Standard has it: UTS #46 ToASCII,
+// non-transitional, CheckBidi and CheckJoiners on, CheckHyphens, STD3 rules
+// and VerifyDnsLength off. ICU's implementation is the one browsers use.
 
-struct Idn2Text {
-    char* p = nullptr;
-    ~Idn2Text() { std::free(p); }
-};
-
-std::optional<std::string> idn2_ascii(const std::string& label) {
-    Idn2Text out;
-    if (idn2_to_ascii_8z(label.c_str(), &out.p, IDN2_NONTRANSITIONAL) != IDN2_OK || out.p == nullptr) return {};
-    return std::string(out.p);
+// The one converter; ICU's UTS #46 objects are immutable and safe to share
+// between threads.
+const UIDNA* uts46() {
+    static const UIDNA* converter = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UIDNA* made = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
+                                          UIDNA_NONTRANSITIONAL_TO_UNICODE,
+                                      &status);
+        return U_SUCCESS(status) ? made : nullptr;
+    }();
+    return converter;
 }
 
-// An A-label is kept only when it decodes and its Unicode form encodes back
-// to the same label, i.e. when it is what a valid U-label would give.
-bool valid_a_label(const std::string& lower_label) {
-    Idn2Text unicode;
-    if (idn2_to_unicode_8z8z(lower_label.c_str(), &unicode.p, 0) != IDN2_OK || unicode.p == nullptr) return false;
-    std::string decoded(unicode.p);
-    if (decoded.empty() || is_ascii(decoded)) return false;
-    auto again = idn2_ascii(decoded);
-    return again && ascii_lower(*again) == lower_label;
+// The errors that the options above switch off: hyphen rules and DNS lengths
+// (an empty label is a length error too).
+constexpr std::uint32_t kIgnoredIdnaErrors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
+                                             UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
+                                             UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+
+std::optional<std::string> uts46_to_ascii(const std::string& domain) {
+    const UIDNA* converter = uts46();
+    if (converter == nullptr || domain.size() > static_cast<std::size_t>(INT32_MAX / 4)) return {};
+    std::string out(domain.size() * 2 + 64, '\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UErrorCode status = U_ZERO_ERROR;
+        UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+        int32_t length = uidna_nameToASCII_UTF8(converter, domain.data(), static_cast<int32_t>(domain.size()),
+                                                out.data(), static_cast<int32_t>(out.size()), &info, &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
+            out.assign(static_cast<std::size_t>(length) + 1, '\0');
+            continue;
+        }
+        if (U_FAILURE(status) || (info.errors & ~kIgnoredIdnaErrors) != 0) return {};
+        out.resize(static_cast<std::size_t>(length));
+        return out;
+    }
+    return {};
+}
+
+// Some label of the ASCII domain starts with "xn--" in any case.
+bool has_a_label(std::string_view domain) {
+    for (std::size_t start = 0; start <= domain.size();) {
+        if (starts_with_xn(domain.substr(start))) return true;
+        auto dot = domain.find('.', start);
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
+    }
+    return false;
 }
 
 std::optional<std::string> domain_to_ascii(std::string domain) {
-    if (is_ascii(domain)) {
-        // The common case: an ASCII domain without A-labels only needs
-        // lower-casing.
+    // The common case: an ASCII domain without A-labels only needs
+    // lower-casing, which is all that ToASCII would do to it.
+    if (is_ascii(domain) && !has_a_label(domain)) {
         for (auto& c : domain) c = to_lower(c);
-        bool a_labels = false;
-        for (std::size_t start = 0; start <= domain.size() && !a_labels;) {
-            a_labels = starts_with_xn(std::string_view(domain).substr(start));
-            auto dot = domain.find('.', start);
-            if (dot == std::string::npos) break;
-            start = dot + 1;
-        }
-        if (!a_labels) {
-            if (domain.empty()) return {};
-            return domain;
-        }
-    } else {
-        // The ideographic and full-width full stops separate labels too.
-        // (U+3002, U+FF0E and U+FF61, all three bytes long in UTF-8).
-        std::string dotted;
-        dotted.reserve(domain.size());
-        for (std::size_t i = 0; i < domain.size(); i++) {
-            std::string_view rest = std::string_view(domain).substr(i);
-            if (rest.starts_with("\xE3\x80\x82") || rest.starts_with("\xEF\xBC\x8E") || rest.starts_with("\xEF\xBD\xA1")) {
-                dotted += '.';
-                i += 2;
-            } else {
-                dotted += domain[i];
-            }
-        }
-        domain = std::move(dotted);
+        if (domain.empty()) return {};
+        return domain;
     }
-    std::string result;
-    std::size_t start = 0;
-    while (true) {
-        auto end = domain.find('.', start);
-        std::string label = domain.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (is_ascii(label)) {
-            label = ascii_lower(label);
-            if (starts_with_xn(label) && !valid_a_label(label)) return {};
-        } else {
-            auto converted = idn2_ascii(label);
-            if (!converted) return {};
-            label = ascii_lower(*converted);
-        }
-        result += label;
-        if (end == std::string::npos) break;
-        result += '.';
-        start = end + 1;
-    }
-    if (result.empty()) return {};
+    // UTS #46 since Unicode 15.1 maps the capital sharp s to the small one
+    // (so faẞ.de is faß.de, as in browsers), where the ICU of Debian 12 still
+    // has Unicode 15.0's "ss"; the mapping is applied here first.
+    for (std::size_t at = 0; (at = domain.find("\xE1\xBA\x9E", at)) != std::string::npos;) domain.replace(at, 3, "\xC3\x9F");
+    auto result = uts46_to_ascii(domain);
+    if (!result || result->empty()) return {};
     return result;
 }
 

@@ -130,8 +130,27 @@ TEST(UrlParse, InternationalDomainNames) {
         bad("https://xn--abc-/", ParseError::InvalidHost),  // decodes to plain ASCII
         bad("https://a\xe2\x80\x8c" "b.com/", ParseError::InvalidHost),  // zero-width non-joiner
         bad("https://%FF.com/", ParseError::InvalidHost),  // not UTF-8
-        bad("https://\xef\xb7\xbd.com/", ParseError::InvalidHost),  // disallowed code point
+        bad("https://\xee\x80\x80.com/", ParseError::InvalidHost),  // private use: disallowed
+        bad("https://\xef\xbf\xbd.com/", ParseError::InvalidHost),  // U+FFFD: disallowed
         bad("https://\xc3\xbc%zz.com/", ParseError::InvalidHost),
+    });
+}
+
+// Hosts as browsers open them (UTS #46 as the URL Standard configures it):
+// symbols that IDNA2008 alone refuses, the capital sharp s, and the Bidi rule
+// applied across all labels of a name that has a right-to-left label.
+TEST(UrlParse, HostsAsBrowsersConvertThem) {
+    check({
+        ok("https://\xe2\x98\x83.net/", "https://xn--n3h.net/"),             // ☃.net
+        ok("https://i\xe2\x9d\xa4.ws/", "https://xn--i-7iq.ws/"),            // i❤.ws
+        ok("https://fa\xe1\xba\x9e.de/", "https://xn--fa-hia.de/"),          // faẞ.de, the same host as faß.de
+        ok("https://FA\xe1\xba\x9e.DE/", "https://xn--fa-hia.de/"),
+        ok("https://\xef\xb7\xbd.com/", "https://xn--d86c.com/"),             // ﷽ is valid without STD3 rules
+        ok("https://a-.\xc3\xbc.com/", "https://a-.xn--tda.com/"),            // CheckHyphens off
+        ok("https://\xd7\x90\xd7\x91.example/", "https://xn--4dbc.example/"),  // Hebrew label, Latin label
+        bad("https://0a.\xd7\x90/", ParseError::InvalidHost),                 // Bidi rule across labels
+        bad("https://\xd7\x90a\xd7\x91.example/", ParseError::InvalidHost),    // Bidi rule inside a label
+        bad("https://a\xe2\x80\x8d" "b.com/", ParseError::InvalidHost),      // zero-width joiner, CheckJoiners
     });
 }
 

@@ -1,4 +1,4 @@
-// The page's API requests: path rules, bodies, one forwarded request and the
+// The page's API requests (the path rule is in api_path.cpp): bodies, one forwarded request and the
 // reply record, and the JSON forms of both records.
 #include "internal.hpp"
 
@@ -7,37 +7,6 @@
 namespace corvane::session {
 
 namespace {
-
-// Any https origin whose host can never resolve (.invalid is reserved).
-constexpr std::string_view placeholder_origin = "https://api-path.invalid";
-
-bool contains_ascii_lower(std::string_view text, std::string_view needle) {
-    if (needle.size() > text.size()) return false;
-    for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {
-        bool match = true;
-        for (std::size_t k = 0; k < needle.size() && match; ++k) {
-            char c = text[i + k];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            match = c == needle[k];
-        }
-        if (match) return true;
-    }
-    return false;
-}
-
-// U+0000..U+001F, U+007F..U+009F, "#" and Unicode white space.
-bool has_refused_character(std::string_view text) {
-    std::string decoded = utf8_lossy(text);
-    std::size_t i = 0;
-    while (i < decoded.size()) {
-        auto [c, len] = decode_at(decoded, i);
-        if (len == 0) return true;  // cannot happen after utf8_lossy
-        i += len;
-        bool control = c <= 0x1F || (c >= 0x7F && c <= 0x9F);
-        if (control || is_unicode_space(c) || c == '#') return true;
-    }
-    return false;
-}
 
 std::string type_name(const nlohmann::json& v) {
     switch (v.type()) {
@@ -111,22 +80,6 @@ std::string_view method_name(ApiMethod method) {
         case ApiMethod::Delete: return "DELETE";
     }
     return "GET";
-}
-
-Result<void, SessionError> check_api_path(std::string_view path) {
-    const SessionError forbidden(SessionError::Kind::Forbidden);
-    std::string_view part = path.substr(0, path.find('?'));
-    if (part.empty()) return fail(forbidden);
-    auto parsed = url::parse(std::string(placeholder_origin) + std::string(part));
-    if (!parsed) return fail(forbidden);
-    if (!part.starts_with("/api/v1/") || part.find("..") != std::string_view::npos ||
-        part.find("//") != std::string_view::npos || part.find('\\') != std::string_view::npos)
-        return fail(forbidden);
-    if (contains_ascii_lower(part, "%2f") || contains_ascii_lower(part, "%5c")) return fail(forbidden);
-    if (parsed->pathname() != part || parsed->fragment().has_value() || parsed->query().has_value())
-        return fail(forbidden);
-    if (has_refused_character(path)) return fail(forbidden);
-    return {};
 }
 
 Result<std::optional<RequestBody>, SessionError> request_body(const ApiRequest& request) {

@@ -5,6 +5,8 @@
 
 #include <boost/asio/ip/tcp.hpp>
 
+#include <sys/types.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -178,5 +180,20 @@ std::string confirmation_answer(std::string_view request, const CallbackOutcome&
 asio::awaitable<CallbackOutcome> serve_connection(std::shared_ptr<asio::ip::tcp::socket> socket,
                                                   std::string_view expected_state,
                                                   std::chrono::milliseconds limit);
+
+// The user that owns the other end of a TCP connection between two loopback
+// endpoints of this machine, from the kernel's socket diagnostics (the
+// NETLINK_INET_DIAG lookup of the peer's socket); none when the kernel does
+// not know that socket (it is gone, or it is not on this machine).
+std::optional<uid_t> loopback_peer_uid(const asio::ip::tcp::endpoint& local, const asio::ip::tcp::endpoint& remote);
+
+// A listening socket on 127.0.0.1 with a port that the system picks, created
+// close-on-exec, so that no program the process starts inherits it.
+Result<void, std::error_code> open_loopback_listener(asio::ip::tcp::acceptor& acceptor);
+
+// Accepts the next connection as a close-on-exec socket (accept4), waiting
+// for it asynchronously. An accept that would block is retried.
+asio::awaitable<boost::system::error_code> accept_cloexec(asio::ip::tcp::acceptor& acceptor,
+                                                          asio::ip::tcp::socket& connection);
 
 }  // namespace corvane::session

@@ -10,8 +10,18 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <memory>
 
 namespace corvane::session {
@@ -306,6 +316,118 @@ asio::awaitable<CallbackOutcome> serve_connection(std::shared_ptr<asio::ip::tcp:
     boost::system::error_code ignored;
     socket->close(ignored);
     co_return outcome;
+}
+
+namespace {
+
+// A descriptor closed when it goes out of scope.
+struct OwnedFd {
+    int fd = -1;
+    ~OwnedFd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+void put_ipv4(const asio::ip::tcp::endpoint& endpoint, __be16& port, __be32* address) {
+    port = htons(endpoint.port());
+    auto bytes = endpoint.address().to_v4().to_bytes();
+    std::memcpy(&address[0], bytes.data(), 4);
+}
+
+}  // namespace
+
+std::optional<uid_t> loopback_peer_uid(const asio::ip::tcp::endpoint& local, const asio::ip::tcp::endpoint& remote) {
+    if (!local.address().is_v4() || !remote.address().is_v4()) return std::nullopt;
+    OwnedFd nl{::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_INET_DIAG)};
+    if (nl.fd < 0) return std::nullopt;
+    // The kernel answers at once; the limit only guards against a kernel
+    // that never does.
+    timeval limit{2, 0};
+    ::setsockopt(nl.fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+
+    // One exact lookup (not a dump): the socket whose own end is the remote
+    // endpoint and whose other end is ours, i.e. the peer's socket.
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message{};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST;
+    message.header.nlmsg_seq = 1;
+    message.request.sdiag_family = AF_INET;
+    message.request.sdiag_protocol = IPPROTO_TCP;
+    message.request.idiag_states = ~0u;
+    put_ipv4(remote, message.request.id.idiag_sport, message.request.id.idiag_src);
+    put_ipv4(local, message.request.id.idiag_dport, message.request.id.idiag_dst);
+    message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    ssize_t sent;
+    do {
+        sent = ::sendto(nl.fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel);
+    } while (sent < 0 && errno == EINTR);
+    if (sent != static_cast<ssize_t>(sizeof message)) return std::nullopt;
+
+    alignas(nlmsghdr) char answer[8192];
+    ssize_t n;
+    do {
+        n = ::recv(nl.fd, answer, sizeof answer, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return std::nullopt;
+    int left = static_cast<int>(n);
+    for (auto* h = reinterpret_cast<nlmsghdr*>(answer); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+        if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY) return std::nullopt;  // NLMSG_ERROR: no such socket
+        if (h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) return std::nullopt;
+        const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
+        // The answer must be the socket asked for, and a live one (a socket
+        // in TIME_WAIT has lost its owner).
+        if (found->id.idiag_sport != message.request.id.idiag_sport ||
+            found->id.idiag_dport != message.request.id.idiag_dport ||
+            found->id.idiag_src[0] != message.request.id.idiag_src[0] ||
+            found->id.idiag_dst[0] != message.request.id.idiag_dst[0] || found->idiag_state == TCP_TIME_WAIT)
+            return std::nullopt;
+        return static_cast<uid_t>(found->idiag_uid);
+    }
+    return std::nullopt;
+}
+
+Result<void, std::error_code> open_loopback_listener(asio::ip::tcp::acceptor& acceptor) {
+    OwnedFd fd{::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP)};
+    if (fd.fd < 0) return fail(std::error_code(errno, std::system_category()));
+    boost::system::error_code ec;
+    acceptor.assign(asio::ip::tcp::v4(), fd.fd, ec);
+    if (ec) return fail(std::error_code(ec.value(), std::system_category()));
+    fd.fd = -1;  // the acceptor owns it now
+    asio::ip::tcp::endpoint loopback(asio::ip::address_v4::loopback(), 0);
+    acceptor.bind(loopback, ec);
+    if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        boost::system::error_code ignored;
+        acceptor.close(ignored);
+        return fail(std::error_code(ec.value(), std::system_category()));
+    }
+    return {};
+}
+
+asio::awaitable<boost::system::error_code> accept_cloexec(asio::ip::tcp::acceptor& acceptor,
+                                                          asio::ip::tcp::socket& connection) {
+    while (true) {
+        boost::system::error_code ec;
+        co_await acceptor.async_wait(asio::socket_base::wait_read, asio::redirect_error(asio::use_awaitable, ec));
+        if (ec) co_return ec;
+        int fd = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            // Gone before we took it, or not there yet: wait again.
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) continue;
+            co_return boost::system::error_code(errno, boost::system::system_category());
+        }
+        connection.assign(asio::ip::tcp::v4(), fd, ec);
+        if (ec) ::close(fd);
+        co_return ec;
+    }
 }
 
 }  // namespace corvane::session

@@ -1,5 +1,6 @@
 // The pure rules of API forwarding: paths, bodies, reply records, JSON forms.
 #include "internal.hpp"
+#include "path_oracle.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,67 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"/api/v2/tickets", false}, PathCase{"/api/v1", false}, PathCase{"api/v1/tickets", false},
         PathCase{"", false}, PathCase{"?q=1", false}, PathCase{"https://evil.example/api/v1/x", false},
         PathCase{"//evil.example/api/v1/x", false}));
+
+// Paths that hide a dot segment, a slash or a NUL from the parser, each of
+// which some server turns into a way out of /api/v1/.
+TEST(ApiPath, HiddenDotSegmentsAreRefused) {
+    for (const char* path : {
+             "/api/v1/.%2e;/admin", "/api/v1/%2e%252e/admin", "/api/v1/%252e%252e/admin", "/api/v1/.%252e/admin",
+             "/api/v1/.;/x", "/api/v1/.;x/x", "/api/v1/%2e;/x", "/api/v1/..;/admin", "/api/v1/%2e%2e;x/admin",
+             "/api/v1/.%2e%00/admin", "/api/v1/x%00/a", "/api/v1/a%252fb", "/api/v1/a%255cb",
+             "/api/v1/%25252e%25252e/admin", "/api/v1/tickets/.%3B/admin", "/api/v1/.%253b/admin",
+         }) {
+        EXPECT_FALSE(check_api_path(path).ok()) << path;
+        // The oracle sees each of these leave the API on some server, except
+        // those that only carry a NUL or an encoded slash (refused all the same).
+    }
+    EXPECT_FALSE(path_oracle::escapes_from_api("/api/v1/.%2e;/admin").empty());
+    EXPECT_FALSE(path_oracle::escapes_from_api("/api/v1/%2e%252e/admin").empty());
+}
+
+// What the web client builds: fixed path pieces and ids, each id encoded
+// with encodeURIComponent (which leaves A-Z a-z 0-9 - _ . ! ~ * ' ( ) as they
+// are). All of them pass. (An id holding "/" or "\\" is refused: the rule
+// refuses "%2F" and "%5C" in every path.)
+TEST(ApiPath, PathsTheWebClientBuildsStillPass) {
+    auto component = [](std::string_view id) { return url::percent_encode(id, url::EncodeSet::Component); };
+    for (std::string id : {"42", "0f8fad5b-d9cb-469f-a165-70867728950e", "müller@example.com", "report v1.2.pdf",
+                           "a;b", "50%", "x.y", "(draft)!", "~tilde*", "Счёт №5", "#hash?"}) {
+        std::string path = "/api/v1/tickets/" + component(id) + "/messages?page=2&q=" + component(id);
+        EXPECT_TRUE(check_api_path(path).ok()) << path;
+        EXPECT_TRUE(path_oracle::escapes_from_api(path).empty()) << path;
+    }
+}
+
+// Every accepted path from a large family of tricky ones stays under
+// /api/v1/ whatever a server does to it.
+TEST(ApiPath, NoAcceptedPathLeavesTheApiOnAnyServer) {
+    const std::vector<std::string> pieces = {"a", ".", "%2e", "%2E", "%252e", "%25", "2e", ";", ";x", "%3b",
+                                             "%00", "%5c", "%255c", "%2f", "%252f", "\\", "%2525"};
+    std::vector<std::string> segments = {""};
+    for (const auto& p : pieces) segments.push_back(p);
+    std::size_t one = segments.size();
+    for (std::size_t i = 1; i < one; ++i)
+        for (const auto& p : pieces) segments.push_back(segments[i] + p);
+    std::size_t two = segments.size();
+    for (std::size_t i = one; i < two; ++i)
+        for (const auto& p : pieces) segments.push_back(segments[i] + p);
+
+    std::size_t accepted = 0, checked = 0;
+    auto check = [&](const std::string& path) {
+        ++checked;
+        if (!check_api_path(path).ok()) return;
+        ++accepted;
+        auto escaped = path_oracle::escapes_from_api(path);
+        EXPECT_TRUE(escaped.empty()) << path << " leaves /api/v1/ when " << escaped.front();
+    };
+    for (const auto& s : segments) check("/api/v1/" + s + "/admin");
+    for (std::size_t i = 0; i < two; ++i)
+        for (std::size_t j = 0; j < two; ++j) check("/api/v1/" + segments[i] + "/" + segments[j] + "/x");
+    EXPECT_GT(accepted, 1000u) << "the family should hold many accepted paths too";
+    RecordProperty("checked", static_cast<int>(checked));
+    RecordProperty("accepted", static_cast<int>(accepted));
+}
 
 // ---------------------------------------------------------------- request_body
 

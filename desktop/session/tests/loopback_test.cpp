@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <future>
 #include <thread>
@@ -28,6 +30,17 @@ using Kind = CallbackOutcome::Kind;
 using tcp = asio::ip::tcp;
 
 constexpr std::string_view state = "S7x-_state";
+
+// Polls until the lookup finds nothing; false after ten seconds.
+template <class F>
+bool eventually_none(F lookup) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (lookup().has_value()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
 
 std::string get(std::string_view target) { return "GET " + std::string(target) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"; }
 
@@ -321,6 +334,42 @@ TEST_F(Connection, PeerThatLeavesEarlyStillDelivers) {
     auto result = served();
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->kind, Kind::Denied);
+}
+
+// ---------------------------------------------------------------- the listener's socket
+
+TEST(LoopbackListener, PeerOwnerComesFromTheKernel) {
+    asio::io_context io;
+    tcp::acceptor acceptor(io);
+    ASSERT_TRUE(open_loopback_listener(acceptor).ok());
+    EXPECT_EQ(acceptor.local_endpoint().address(), asio::ip::address_v4::loopback());
+    EXPECT_NE(::fcntl(acceptor.native_handle(), F_GETFD) & FD_CLOEXEC, 0) << "the listener is inherited by children";
+
+    tcp::socket client(io);
+    client.connect(acceptor.local_endpoint());
+    tcp::socket accepted(io);
+    tcp::endpoint local;
+    auto accepting = asio::co_spawn(io, accept_cloexec(acceptor, accepted), asio::use_future);
+    io.run();
+    ASSERT_FALSE(accepting.get());
+    EXPECT_NE(::fcntl(accepted.native_handle(), F_GETFD) & FD_CLOEXEC, 0) << "accepted connections are inherited";
+
+    // The owner of the peer's end is this process's user.
+    local = accepted.local_endpoint();
+    auto owner = loopback_peer_uid(local, accepted.remote_endpoint());
+    ASSERT_TRUE(owner.has_value());
+    EXPECT_EQ(*owner, ::geteuid());
+    // The connection seen from the client side: the listener's end, also ours.
+    EXPECT_EQ(loopback_peer_uid(client.local_endpoint(), client.remote_endpoint()), ::geteuid());
+    // A peer endpoint that no socket has: unknown, never a guess.
+    tcp::endpoint nobody(asio::ip::address_v4::loopback(), 1);
+    EXPECT_EQ(loopback_peer_uid(accepted.local_endpoint(), nobody), std::nullopt);
+    // Once both ends have closed, the peer's socket (now waiting out its time)
+    // no longer names an owner.
+    tcp::endpoint gone = client.local_endpoint();
+    client.close();
+    accepted.close();
+    EXPECT_TRUE(eventually_none([&] { return loopback_peer_uid(local, gone); }));
 }
 
 }  // namespace

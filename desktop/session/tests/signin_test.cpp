@@ -2,6 +2,7 @@
 // URL, finds the loopback callback in it and calls it the way a browser and
 // a consent page would; the code is exchanged at the test server.
 #include "fake_api.hpp"
+#include "inherited.hpp"
 
 #include "corvane/log.hpp"
 
@@ -12,6 +13,14 @@
 
 #include <curl/curl.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
+
+#include <atomic>
 #include <future>
 #include <map>
 #include <thread>
@@ -53,6 +62,35 @@ std::map<std::string, std::string> query_of(const std::string& url) {
     r.body = url.substr(url.find('?') + 1);
     for (auto& [name, value] : r.form()) out[name] = value;
     return out;
+}
+
+// The port of the loopback redirect URI "http://127.0.0.1:<port>/callback".
+unsigned short port_of(const std::string& callback) {
+    std::string port = callback.substr(std::string("http://127.0.0.1:").size());
+    return static_cast<unsigned short>(std::stoi(port.substr(0, port.find('/'))));
+}
+
+// A raw connection to 127.0.0.1:port from this process, close-on-exec so that
+// it never counts as a descriptor the program leaked; -1 on failure.
+int connect_loopback(unsigned short port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void send_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
 }
 
 class SignIn : public SessionFixture {
@@ -192,6 +230,170 @@ TEST_F(SignIn, IdleConnectionDoesNotHoldTheCallbackUp) {
     ASSERT_EQ(browser->pages.size(), 1u);
     EXPECT_EQ(browser->pages[0].status, 200);
     EXPECT_EQ(store->get("refresh_token"), "r1");
+}
+
+TEST_F(SignIn, IdleAndJunkConnectionsNeverHoldTheCallbackUp) {
+    // 100 connections that send nothing, half a request, bytes that are no
+    // HTTP at all, an endless header block, a wrong state or nothing before
+    // closing their side, all kept open, and a per-connection limit longer
+    // than the test may take: the callback still completes while they are all
+    // there, since connections are served side by side and the oldest gives
+    // way to a new one.
+    start(std::chrono::seconds(30), {.connection_limit = std::chrono::seconds(600)});
+    const std::vector<std::string> junk = {
+        "",
+        "GET /callback?state=",
+        std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11),
+        "GET /callback HTTP/1.1\r\nX-Filler: " + std::string(20'000, 'a'),
+        "GET /callback?code=x&state=wrong HTTP/1.1\r\n\r\n",
+        "<shut>",
+    };
+    auto held = std::make_shared<int>(0);
+    auto pending = start_sign_in(server->base_url(), [junk, held](const std::string& consent, Browser& b) {
+        auto q = query_of(consent);
+        std::vector<int> open;
+        for (int i = 0; i < 100; ++i) {
+            int fd = connect_loopback(port_of(q["redirect_uri"]));
+            if (fd < 0) continue;
+            const std::string& bytes = junk[static_cast<std::size_t>(i) % junk.size()];
+            if (bytes == "<shut>") ::shutdown(fd, SHUT_WR);
+            else send_all(fd, bytes);
+            open.push_back(fd);
+        }
+        *held = static_cast<int>(open.size());
+        b.pages.push_back(browse(q["redirect_uri"] + "?code=good-code&state=" + q["state"]));
+        for (int fd : open) ::close(fd);
+    });
+    auto done = finished(pending);
+    ASSERT_TRUE(done.ok()) << session::debug_session_error(done.error());
+    for (auto& t : tabs) t.join();
+    tabs.clear();
+    EXPECT_EQ(*held, 100);
+    ASSERT_EQ(browser->pages.size(), 1u);
+    EXPECT_EQ(browser->pages[0].status, 200);
+    EXPECT_EQ(store->get("refresh_token"), "r1");
+}
+
+TEST_F(SignIn, DeadlineWhileManyConnectionsAreServed) {
+    // 65 connections that send nothing are being served when the deadline
+    // passes: the sign-in ends timed out, every connection is closed (each
+    // reads the end of its stream) and nothing is touched after it is gone.
+    start(std::chrono::seconds(30), {.sign_in_deadline = std::chrono::milliseconds(300),
+                                     .connection_limit = std::chrono::seconds(600)});
+    auto closed = std::make_shared<std::atomic<int>>(0);
+    auto pending = start_sign_in(server->base_url(), [closed](const std::string& consent, Browser&) {
+        std::vector<int> open;
+        for (int i = 0; i < 65; ++i) {
+            int fd = connect_loopback(port_of(query_of(consent)["redirect_uri"]));
+            if (fd >= 0) open.push_back(fd);
+        }
+        for (int fd : open) {
+            timeval wait{20, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+            char byte;
+            // The end of the stream or a reset: closed by the listener.
+            while (::read(fd, &byte, 1) > 0) {
+            }
+            if (errno != EAGAIN) closed->fetch_add(1);
+            ::close(fd);
+        }
+    });
+    auto done = finished(pending);
+    for (auto& t : tabs) t.join();
+    tabs.clear();
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error().kind(), Kind::TimedOut);
+    EXPECT_EQ(closed->load(), 65);
+}
+
+// The uid and gid of a second local user for the tests, added when missing.
+std::optional<std::pair<uid_t, gid_t>> second_local_user() {
+    static constexpr const char* name = "corvane-peer";
+    if (getpwnam(name) == nullptr) {
+        std::string add = std::string("useradd --system --no-create-home --shell /usr/sbin/nologin ") + name +
+                          " >/dev/null 2>&1";
+        if (std::system(add.c_str()) != 0) return std::nullopt;
+    }
+    const passwd* user = getpwnam(name);
+    if (user == nullptr) return std::nullopt;
+    return std::pair<uid_t, gid_t>{user->pw_uid, user->pw_gid};
+}
+
+TEST_F(SignIn, CallbackFromAnotherLocalUserIsRefused) {
+    // Another user of the machine who read the consent address (state and
+    // redirect are in the browser's command line) delivers a code of their
+    // own first; the listener closes that connection unanswered, keeps
+    // listening, and the real browser's callback signs in.
+    if (geteuid() != 0) GTEST_SKIP() << "skipped: becoming a second local user needs root (useradd, setuid)";
+    auto user = second_local_user();
+    ASSERT_TRUE(user) << "useradd could not add the second local user";
+    auto forger = std::make_shared<int>(-1);
+    auto pending = start_sign_in(server->base_url(), [user, forger](const std::string& consent, Browser& b) {
+        auto q = query_of(consent);
+        std::string forged = "GET /callback?code=forged-code&state=" + q["state"] + " HTTP/1.1\r\n\r\n";
+        unsigned short port = port_of(q["redirect_uri"]);
+        pid_t child = ::fork();
+        if (child == 0) {
+            // Only system calls from here on: this is a copy of a threaded process.
+            if (::syscall(SYS_setgroups, 0, nullptr) != 0 || ::syscall(SYS_setresgid, user->second, user->second, user->second) != 0 ||
+                ::syscall(SYS_setresuid, user->first, user->first, user->first) != 0)
+                ::_exit(10);
+            int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(port);
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) ::_exit(11);
+            timeval wait{20, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+            if (::write(fd, forged.data(), forged.size()) != static_cast<ssize_t>(forged.size())) ::_exit(12);
+            char answer[64];
+            ssize_t n = ::read(fd, answer, sizeof answer);
+            // 0: closed or reset without an answer; 2: left hanging.
+            ::_exit(n > 0 ? 1 : n == 0 || errno != EAGAIN ? 0 : 2);
+        }
+        int status = 0;
+        if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) *forger = WEXITSTATUS(status);
+        b.pages.push_back(browse(q["redirect_uri"] + "?code=good-code&state=" + q["state"]));
+    });
+    auto done = finished(pending);
+    for (auto& t : tabs) t.join();
+    tabs.clear();
+    EXPECT_EQ(*forger, 0) << "1: the other user's connection was answered; 2: it was left hanging; 1x: setup failed";
+    ASSERT_TRUE(done.ok()) << session::debug_session_error(done.error());
+    ASSERT_EQ(browser->pages.size(), 1u);
+    EXPECT_EQ(browser->pages[0].status, 200);
+    auto tokens = server->requests();
+    ASSERT_EQ(tokens.size(), 1u);
+    EXPECT_EQ(tokens[0].form()[1], (std::pair<std::string, std::string>{"code", "good-code"}));
+    EXPECT_EQ(store->get("refresh_token"), "r1");
+}
+
+TEST_F(SignIn, ChildrenInheritNoDescriptorOfTheSession) {
+    // While a sign-in listens with one connection being served, and the HTTP
+    // client keeps a connection to the server, a child process holds none of
+    // them (nor anything else of the process).
+    start(std::chrono::seconds(30), {.connection_limit = std::chrono::seconds(600)});
+    signed_in("a0", "r0");
+    ASSERT_TRUE(request(get("/api/v1/me")).ok());
+    auto inherited = std::make_shared<std::vector<std::string>>();
+    auto pending = start_sign_in(server->base_url(), [inherited](const std::string& consent, Browser& b) {
+        auto q = query_of(consent);
+        std::string callback = q["redirect_uri"];
+        int idle = connect_loopback(port_of(callback));
+        // Answered on a later connection, so the idle one has been accepted.
+        b.pages.push_back(browse(callback.substr(0, callback.find("/callback")) + "/favicon.ico"));
+        *inherited = inherited_descriptors();
+        b.pages.push_back(browse(callback + "?code=good-code&state=" + q["state"]));
+        if (idle >= 0) ::close(idle);
+    });
+    auto done = finished(pending);
+    ASSERT_TRUE(done.ok()) << session::debug_session_error(done.error());
+    for (auto& t : tabs) t.join();
+    tabs.clear();
+    std::string listed;
+    for (const auto& line : *inherited) listed += line + "\n";
+    EXPECT_TRUE(inherited->empty()) << listed;
 }
 
 TEST_F(SignIn, DenialEndsTheSignInAndKeepsThePreviousSession) {

@@ -1,5 +1,7 @@
 #include "test_server.hpp"
 
+#include <fcntl.h>
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/read.hpp>
@@ -97,6 +99,9 @@ TestResponse TestResponse::json(int status, std::string body) {
 TestServer::TestServer(Handler handler, unsigned threads)
     : handler_(std::move(handler)), acceptor_(io_, tcp::endpoint(asio::ip::address_v4::loopback(), 0)) {
     port_ = acceptor_.local_endpoint().port();
+    // The server lives in the tests' process: its descriptors must not show
+    // up in the children that the tests start to look for inherited ones.
+    ::fcntl(acceptor_.native_handle(), F_SETFD, FD_CLOEXEC);
     accept_loop();
     for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { io_.run(); });
 }
@@ -128,6 +133,7 @@ void TestServer::accept_loop() {
                 boost::system::error_code ec;
                 tcp::socket socket = co_await acceptor_.async_accept(asio::redirect_error(asio::use_awaitable, ec));
                 if (ec) co_return;
+                ::fcntl(socket.native_handle(), F_SETFD, FD_CLOEXEC);
                 ++connections_;
                 asio::co_spawn(
                     io_,

@@ -14,12 +14,18 @@ std::optional<url::Url> is_allowed_link(std::string_view text) {
     return std::nullopt;
 }
 
-void handle_new_window(platform::App& app, std::string_view requested) {
+bool is_own_page(const platform::App& app, std::string_view text) {
+    auto parsed = url::parse(text);
+    return parsed && parsed->scheme() == app.app_scheme() && parsed->host_type() != url::HostType::None &&
+           parsed->hostname() == app.app_host() && !parsed->port_number() && !parsed->includes_credentials();
+}
+
+void handle_new_window(platform::App& app, std::string_view requested, std::string_view page) {
+    if (!is_own_page(app, page)) return;
     auto allowed = is_allowed_link(requested);
     if (!allowed) return;
     std::string serialised = allowed->href();
-    auto again = url::parse(serialised);
-    if (again && again->has_host() && again->hostname() == app.app_host()) return;
+    if (is_own_page(app, serialised)) return;
     auto opened = app.open_url(serialised);
     if (!opened) log::warn("corvane_desktop", "a link could not be opened", {{"error", opened.error()}});
 }

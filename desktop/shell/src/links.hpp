@@ -17,10 +17,16 @@ inline constexpr std::size_t kMaxLinkBytes = 8192;
 // most 8192 bytes long; its serialisation is what gets opened.
 std::optional<url::Url> is_allowed_link(std::string_view text);
 
-// The main window's new-window hook: opens allowed links that do not lead to
-// the application's own host with the system opener. The new window itself
-// is always denied.
-void handle_new_window(platform::App& app, std::string_view requested);
+// True when the URL is one of the application's own pages: its origin is the
+// application's (scheme and host, no port).
+bool is_own_page(const platform::App& app, std::string_view url);
+
+// The main window's new-window hook: when the asking page is one of the
+// application's own, opens an allowed link that does not lead to the
+// application's own pages with the system opener. A page the window has
+// navigated to elsewhere opens nothing. The new window itself is always
+// denied.
+void handle_new_window(platform::App& app, std::string_view requested, std::string_view page);
 
 // Command body: "refused" for a link the policy refuses, "internal" when the
 // system opener fails.

@@ -318,3 +318,61 @@ TEST(DispatchArguments, AnApiRequestWithARepeatedKeyIsUnreadable) {
 
 }  // namespace
 }  // namespace corvane::shell
+
+namespace corvane::shell {
+namespace {
+
+// Arguments as large and as deep as a page can make them: 10 MB of text and
+// 40,000 levels of nesting, read from the page's JSON text and dispatched.
+// Each is answered (refused or as an argument error) and nothing else
+// happens; run under AddressSanitizer this is the bridge's load test.
+TEST(DispatchLoads, HugeAndDeeplyNestedArgumentsAreAnswered) {
+    FakeApp app;
+    app.registry.manage_value<Downloads>();
+    auto client = session::HttpClient::build();
+    ASSERT_TRUE(client.ok());
+    app.registry.manage(std::make_shared<session::Session>(app.runtime(), std::make_unique<session::MemoryStore>(),
+                                                           std::move(*client)));
+    std::string deep(40'000, '[');
+    deep += std::string(40'000, ']');
+    std::string deep_object;
+    for (int i = 0; i < 40'000; ++i) deep_object += R"({"a":)";
+    deep_object += "1" + std::string(40'000, '}');
+    struct Case {
+        std::string command;
+        std::string args;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {"open_link", R"({"url":"https://example.com/)" + std::string(10'000'000, 'a') + R"("})", true},
+        {"reveal_download", R"({"id":)" + deep + "}", false},
+        {"api_request", R"({"request":)" + deep_object + "}", false},
+        {"api_request", R"({"request":{"method":"POST","path":"/api/v1/x","body":)" + deep + "}}", false},
+        {"watch_downloads", R"({"onSaved":)" + deep + "}", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        nlohmann::json message = {{"token", "t"}, {"command", c.command}, {"args", c.args}};
+        auto decoded = platform::decode_call(message.dump());
+        ASSERT_TRUE(decoded);
+        auto responder = std::make_shared<testing::PromiseResponder>();
+        auto call = std::make_shared<platform::Invocation>(app, decoded->command, std::move(decoded->args), "main",
+                                                           responder, std::make_shared<testing::FakeChannels>(),
+                                                           std::move(decoded->repeated));
+        ASSERT_TRUE(invoke_handler(app, call));
+        auto future = responder->future();
+        ASSERT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        platform::Answer answer = future.get();
+        if (c.command == "open_link") {
+            // Too long to be a link: refused, and nothing opened.
+            EXPECT_EQ(answer.value, nlohmann::json({{"code", "refused"}}));
+        } else {
+            EXPECT_FALSE(answer.ok);
+            EXPECT_TRUE(answer.value.is_string()) << answer.value.dump().substr(0, 200);
+        }
+    }
+    EXPECT_TRUE(app.opened.empty());
+}
+
+}  // namespace
+}  // namespace corvane::shell

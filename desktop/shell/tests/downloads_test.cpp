@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <cstdio>
+#include <tuple>
+
 namespace corvane::shell {
 namespace {
 
@@ -39,12 +44,111 @@ protected:
     std::shared_ptr<Downloads> downloads;
 };
 
-TEST_F(DownloadsRegister, RequestedDownloadIsAllowedAndChangesNothing) {
+// A download folder of the test's own, removed afterwards.
+struct Folder {
+    std::filesystem::path path;
+    Folder() {
+        char pattern[] = "/tmp/corvane-downloads-XXXXXX";
+        path = ::mkdtemp(pattern);
+    }
+    ~Folder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    void write(const std::string& name, const std::string& text) {
+        std::FILE* f = std::fopen((path / name).c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    std::string read(const std::string& name) {
+        std::string text;
+        if (std::FILE* f = std::fopen((path / name).c_str(), "rb")) {
+            char buffer[256];
+            std::size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+            std::fclose(f);
+        }
+        return text;
+    }
+};
+
+TEST_F(DownloadsRegister, RequestedDownloadGetsAFileOfItsOwnAndNeverAnExistingOne) {
+    // The person's own report.odt and report (1).odt are there already; two
+    // downloads of report.odt get report (2).odt and report (3).odt, the
+    // existing files keep their contents, and the web view's proposal (a file
+    // elsewhere, or an existing one) is not used.
+    Folder folder;
+    app.downloads_folder = folder.path;
+    folder.write("report.odt", "mine");
+    folder.write("report (1).odt", "mine too");
+    std::vector<std::filesystem::path> chosen;
+    for (int i = 0; i < 2; ++i) {
+        DownloadEvent e;
+        e.kind = DownloadEvent::Kind::Requested;
+        e.suggested_name = "report.odt";
+        e.path = folder.path / "report.odt";
+        ASSERT_TRUE(record_download(app, e));
+        ASSERT_TRUE(e.path);
+        chosen.push_back(*e.path);
+    }
+    EXPECT_EQ(chosen[0], folder.path / "report (2).odt");
+    EXPECT_EQ(chosen[1], folder.path / "report (3).odt");
+    EXPECT_EQ(folder.read("report.odt"), "mine");
+    EXPECT_EQ(folder.read("report (1).odt"), "mine too");
+    EXPECT_TRUE(std::filesystem::exists(chosen[1])) << "the name is taken at once, before the download starts";
+    EXPECT_TRUE(downloads->lock()->records.empty());
+
+    // A name that tries to leave the folder, or none at all.
+    DownloadEvent escape;
+    escape.kind = DownloadEvent::Kind::Requested;
+    escape.suggested_name = "../../etc/passwd";
+    ASSERT_TRUE(record_download(app, escape));
+    EXPECT_EQ(escape.path, folder.path / "passwd");
+    DownloadEvent nameless;
+    nameless.kind = DownloadEvent::Kind::Requested;
+    ASSERT_TRUE(record_download(app, nameless));
+    EXPECT_EQ(nameless.path, folder.path / "download");
+}
+
+TEST_F(DownloadsRegister, NoDownloadFolderRefusesTheDownload) {
+    log::Capture capture;
     DownloadEvent e;
     e.kind = DownloadEvent::Kind::Requested;
-    e.path = "/home/u/Downloads/a.pdf";
-    EXPECT_TRUE(record_download(app, e));
-    EXPECT_TRUE(downloads->lock()->records.empty());
+    e.suggested_name = "a.pdf";
+    EXPECT_FALSE(record_download(app, e));
+    Folder folder;
+    app.downloads_folder = folder.path / "missing";
+    EXPECT_FALSE(record_download(app, e));
+    auto events = capture.events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].message, "there is no folder to save downloads in");
+    EXPECT_EQ(events[1].message, "the download could not be saved");
+}
+
+TEST(DownloadNames, NumberingAndSafeNames) {
+    const std::vector<std::tuple<std::string, unsigned, std::string>> numbered = {
+        {"report.odt", 1, "report (1).odt"},
+        {"report.odt", 12, "report (12).odt"},
+        {"notes", 1, "notes (1)"},
+        {".profile", 1, ".profile (1)"},
+        {"data.tar.gz", 2, "data (2).tar.gz"},
+        {"a.b.c", 1, "a.b (1).c"},
+        {"Счёт №5.pdf", 1, "Счёт №5 (1).pdf"},
+    };
+    for (const auto& [name, n, expected] : numbered) EXPECT_EQ(numbered_name(name, n), expected) << name;
+
+    const std::vector<std::pair<std::string, std::string>> safe = {
+        {"report.odt", "report.odt"},
+        {"dir/sub/report.odt", "report.odt"},
+        {"C:\\Users\\x\\report.odt", "report.odt"},
+        {"..", "download"},
+        {".", "download"},
+        {"", "download"},
+        {"a\nb\tc.txt", "abc.txt"},
+        {"bad\xff.txt", "bad\xEF\xBF\xBD.txt"},
+        {std::string(300, 'x') + ".pdf", std::string(200, 'x')},
+    };
+    for (const auto& [suggested, expected] : safe) EXPECT_EQ(safe_download_name(suggested), expected) << suggested;
 }
 
 TEST_F(DownloadsRegister, ThirtyThreeDownloadsKeepTheLastThirtyTwo) {

@@ -73,6 +73,10 @@ public:
         if (show_error) return fail(*show_error);
         return {};
     }
+    Result<std::filesystem::path, std::string> download_dir() const override {
+        if (!downloads_folder) return fail(std::string("no download folder"));
+        return *downloads_folder;
+    }
     void run_on_main_thread(std::function<void()> work) override { work(); }
 
     Context& mutable_context() { return context_; }
@@ -83,6 +87,7 @@ public:
     std::vector<std::filesystem::path> shown;
     std::optional<std::string> open_error;
     std::optional<std::string> show_error;
+    std::optional<std::filesystem::path> downloads_folder;
     std::map<std::string, std::shared_ptr<FakeWindow>> windows;
     bool fail_windows = false;
     std::optional<int> exit_code;

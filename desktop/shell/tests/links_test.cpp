@@ -76,23 +76,52 @@ TEST(OpenLink, OpenerFailureIsInternalWithAWarning) {
     EXPECT_EQ(events[0].field("error"), "no handler for https");
 }
 
+constexpr std::string_view own_page = "corvane://localhost/index.html#/tickets";
+
 TEST(NewWindowHook, OpensForeignLinksAndDropsOwnPagesAndOtherSchemes) {
+    // The application's own origin is corvane://localhost: web pages on a
+    // host named localhost are someone else's and open like any other.
     FakeApp app;
-    handle_new_window(app, "https://EXAMPLE.com/docs");
-    handle_new_window(app, "http://localhost/settings");
-    handle_new_window(app, "http://LOCALHOST:8080/settings");
-    handle_new_window(app, "corvane://localhost/index.html");
-    handle_new_window(app, "javascript:alert(1)");
-    handle_new_window(app, "about:blank");
-    handle_new_window(app, "mailto:a@b.example");
-    EXPECT_EQ(app.opened, (std::vector<std::string>{"https://example.com/docs", "mailto:a@b.example"}));
+    handle_new_window(app, "https://EXAMPLE.com/docs", own_page);
+    handle_new_window(app, "http://localhost/settings", own_page);
+    handle_new_window(app, "http://LOCALHOST:8080/settings", own_page);
+    handle_new_window(app, "corvane://localhost/index.html", own_page);
+    handle_new_window(app, "javascript:alert(1)", own_page);
+    handle_new_window(app, "about:blank", own_page);
+    handle_new_window(app, "mailto:a@b.example", own_page);
+    EXPECT_EQ(app.opened, (std::vector<std::string>{"https://example.com/docs", "http://localhost/settings",
+                                                    "http://localhost:8080/settings", "mailto:a@b.example"}));
+}
+
+TEST(NewWindowHook, OnlyTheApplicationsOwnPagesMayOpenLinks) {
+    // A page the window navigated to elsewhere opens nothing with
+    // window.open, whatever it asks for; nor does a page that only looks like
+    // the application's.
+    const std::vector<std::pair<std::string_view, bool>> pages = {
+        {"corvane://localhost/index.html", true},
+        {"corvane://localhost/", true},
+        {"CORVANE://localhost/updater?mode=offer", true},
+        {"https://evil.example/", false},
+        {"http://localhost/index.html", false},
+        {"corvane://localhost:8080/index.html", false},
+        {"corvane://user@localhost/index.html", false},
+        {"corvane://localhost.evil.example/", false},
+        {"corvane:localhost/index.html", false},
+        {"about:blank", false},
+        {"", false},
+    };
+    for (const auto& [page, opens] : pages) {
+        FakeApp app;
+        handle_new_window(app, "https://example.com/docs", page);
+        EXPECT_EQ(app.opened.size(), opens ? 1u : 0u) << page;
+    }
 }
 
 TEST(NewWindowHook, OpenerFailureWarnsUnderTheProgramsTarget) {
     FakeApp app;
     app.open_error = "nothing";
     log::Capture capture;
-    handle_new_window(app, "https://example.com/");
+    handle_new_window(app, "https://example.com/", own_page);
     auto events = capture.events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].target, "corvane_desktop");

@@ -4,6 +4,7 @@
 #include "corvane/log.hpp"
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -15,8 +16,10 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <deque>
 
 namespace corvane::session {
 
@@ -249,57 +252,97 @@ std::error_code std_error(const boost::system::error_code& ec) {
     return std::error_code(ec.value(), std::system_category());
 }
 
-// What the deadline's handler may touch after the listening coroutine ended.
+// One sign-in's listening: the acceptor, the connections being served and the
+// outcome, shared by the accepting loop, the connections' coroutines and the
+// deadline's handler, all on the strand that owns the acceptor.
 struct Listening {
     std::shared_ptr<tcp::acceptor> acceptor;
-    std::shared_ptr<tcp::socket> connection;
-    bool timed_out = false;
-    bool finished = false;
+    std::string state;
+    std::chrono::milliseconds connection_limit{};
+    std::size_t max_connections = 1;
+    uid_t owner = 0;
+    std::deque<std::shared_ptr<tcp::socket>> active;  // oldest first
+    std::optional<Result<std::string, SessionError>> outcome;
+
+    // Ends the listening with the outcome (the first one counts): no more
+    // connections are accepted and those still being served are closed.
+    void finish(Result<std::string, SessionError> result) {
+        if (outcome) return;
+        outcome = std::move(result);
+        boost::system::error_code ignored;
+        acceptor->close(ignored);
+        for (auto& connection : active) connection->close(ignored);
+        active.clear();
+    }
 };
 
-// Serves connections one after another until the callback comes, on the
-// strand that owns the acceptor.
+void forget_connection(Listening& l, const std::shared_ptr<tcp::socket>& connection) {
+    auto it = std::find(l.active.begin(), l.active.end(), connection);
+    if (it != l.active.end()) l.active.erase(it);
+}
+
+// Serves one accepted connection beside the others.
+asio::awaitable<void> serve_one(std::shared_ptr<Listening> l, std::shared_ptr<tcp::socket> connection) {
+    CallbackOutcome outcome = co_await serve_connection(connection, l->state, l->connection_limit);
+    forget_connection(*l, connection);
+    if (l->outcome) co_return;
+    switch (outcome.kind) {
+        case CallbackOutcome::Kind::Invalid: break;
+        case CallbackOutcome::Kind::Denied: l->finish(fail(SessionError(SessionError::Kind::Denied))); break;
+        case CallbackOutcome::Kind::Code: l->finish(std::move(outcome.code)); break;
+    }
+}
+
+// Serves connections side by side until the callback comes or the deadline
+// passes. Each connection has its own time limit; at most max_connections are
+// served at once, and a new one beyond that closes the oldest, so that idle or
+// junk connections can never keep the browser's callback waiting. Connections
+// whose other end belongs to another user of this machine are closed unread.
 asio::awaitable<Result<std::string, SessionError>> wait_for_code(std::shared_ptr<tcp::acceptor> acceptor,
                                                                  std::string state,
-                                                                 std::chrono::milliseconds deadline,
-                                                                 std::chrono::milliseconds connection_limit) {
-    auto listening = std::make_shared<Listening>();
-    listening->acceptor = acceptor;
-    asio::steady_timer timer(acceptor->get_executor());
-    timer.expires_after(deadline);
-    timer.async_wait([listening](boost::system::error_code ec) {
-        if (ec || listening->finished) return;
-        listening->timed_out = true;
-        boost::system::error_code ignored;
-        listening->acceptor->close(ignored);
-        if (listening->connection) listening->connection->close(ignored);
-    });
-    struct Finish {
-        Listening& l;
-        asio::steady_timer& t;
-        ~Finish() {
-            l.finished = true;
-            t.cancel();
-        }
-    } finish{*listening, timer};
+                                                                 const SessionOptions& options) {
+    auto l = std::make_shared<Listening>();
+    l->acceptor = acceptor;
+    l->state = std::move(state);
+    l->connection_limit = options.connection_limit;
+    l->max_connections = std::max<std::size_t>(1, options.max_connections);
+    l->owner = ::geteuid();
 
-    while (true) {
+    asio::steady_timer deadline(acceptor->get_executor());
+    deadline.expires_after(options.sign_in_deadline);
+    deadline.async_wait([l](boost::system::error_code ec) {
+        if (!ec) l->finish(fail(SessionError(SessionError::Kind::TimedOut)));
+    });
+
+    while (!l->outcome) {
         auto connection = std::make_shared<tcp::socket>(acceptor->get_executor());
-        boost::system::error_code ec;
-        co_await acceptor->async_accept(*connection, asio::redirect_error(asio::use_awaitable, ec));
-        if (listening->timed_out) co_return fail(SessionError(SessionError::Kind::TimedOut));
-        if (ec == asio::error::would_block || ec == asio::error::try_again) continue;
-        if (ec) co_return fail(SessionError::loopback(std_error(ec)));
-        listening->connection = connection;
-        CallbackOutcome outcome = co_await serve_connection(connection, state, connection_limit);
-        listening->connection.reset();
-        if (listening->timed_out) co_return fail(SessionError(SessionError::Kind::TimedOut));
-        switch (outcome.kind) {
-            case CallbackOutcome::Kind::Invalid: continue;
-            case CallbackOutcome::Kind::Denied: co_return fail(SessionError(SessionError::Kind::Denied));
-            case CallbackOutcome::Kind::Code: co_return std::move(outcome.code);
+        boost::system::error_code ec = co_await accept_cloexec(*acceptor, *connection);
+        if (l->outcome) break;
+        if (ec) {
+            l->finish(fail(SessionError::loopback(std_error(ec))));
+            break;
         }
+        boost::system::error_code local_ec, remote_ec;
+        tcp::endpoint local = connection->local_endpoint(local_ec);
+        tcp::endpoint remote = connection->remote_endpoint(remote_ec);
+        std::optional<uid_t> peer = local_ec || remote_ec ? std::nullopt : loopback_peer_uid(local, remote);
+        if (!peer || *peer != l->owner) {
+            log::warn(log_target_loopback, "a connection from another user was refused",
+                      {{"uid", peer ? std::to_string(*peer) : std::string("unknown")}});
+            boost::system::error_code ignored;
+            connection->close(ignored);
+            continue;
+        }
+        if (l->active.size() >= l->max_connections) {
+            boost::system::error_code ignored;
+            l->active.front()->close(ignored);
+            l->active.pop_front();
+        }
+        l->active.push_back(connection);
+        asio::co_spawn(acceptor->get_executor(), serve_one(l, connection), asio::detached);
     }
+    deadline.cancel();
+    co_return std::move(*l->outcome);
 }
 
 }  // namespace
@@ -323,12 +366,10 @@ asio::awaitable<Result<void, SessionError>> sign_in(Session& session, std::strin
 
     auto strand = asio::make_strand(co_await asio::this_coro::executor);
     auto acceptor = std::make_shared<tcp::acceptor>(strand);
+    if (auto opened = open_loopback_listener(*acceptor); !opened)
+        co_return fail(SessionError::loopback(opened.error()));
     boost::system::error_code ec;
-    tcp::endpoint loopback(asio::ip::address_v4::loopback(), 0);
-    acceptor->open(loopback.protocol(), ec);
-    if (!ec) acceptor->bind(loopback, ec);
-    if (!ec) acceptor->listen(asio::socket_base::max_listen_connections, ec);
-    std::uint16_t port = ec ? 0 : acceptor->local_endpoint(ec).port();
+    std::uint16_t port = acceptor->local_endpoint(ec).port();
     if (ec) co_return fail(SessionError::loopback(std_error(ec)));
     std::string redirect_uri = "http://127.0.0.1:" + std::to_string(port) + "/callback";
 
@@ -345,7 +386,7 @@ asio::awaitable<Result<void, SessionError>> sign_in(Session& session, std::strin
 
     // co_spawn wants a default-constructible result; the optional is always set.
     auto listen = [&]() -> asio::awaitable<std::optional<Result<std::string, SessionError>>> {
-        co_return co_await wait_for_code(acceptor, *state, options.sign_in_deadline, options.connection_limit);
+        co_return co_await wait_for_code(acceptor, *state, options);
     };
     auto listened = co_await asio::co_spawn(strand, std::move(listen), asio::use_awaitable);
     Result<std::string, SessionError> code = std::move(*listened);

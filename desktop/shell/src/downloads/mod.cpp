@@ -5,7 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace corvane::shell {
@@ -86,8 +91,78 @@ std::string download_notice(std::optional<std::uint64_t> id, const std::optional
     return notice.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-bool record_download(platform::App& app, const platform::DownloadEvent& event) {
-    if (event.kind == platform::DownloadEvent::Kind::Requested) return true;
+std::string safe_download_name(std::string_view suggested) {
+    std::string text = utf8_lossy(suggested);
+    // The last component only, whichever separator the server used.
+    std::size_t slash = text.find_last_of("/\\");
+    if (slash != std::string::npos) text.erase(0, slash + 1);
+    std::string name;
+    for (char c : text) {
+        auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) continue;
+        name += c;
+    }
+    // No name that is all dots or white space (".", "..", "  ").
+    bool meaningful = false;
+    for (char c : name) meaningful = meaningful || (c != '.' && c != ' ');
+    if (!meaningful) return "download";
+    // Keep it within the file system's 255 bytes, with room for " (n)".
+    while (name.size() > 200) {
+        name.pop_back();
+        while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80) name.pop_back();
+        if (!name.empty() && static_cast<unsigned char>(name.back()) >= 0xC0) name.pop_back();
+    }
+    return name;
+}
+
+std::string numbered_name(std::string_view name, unsigned n) {
+    std::size_t dot = name.rfind('.');
+    // ".profile" has no extension; "data.tar.gz" numbers before ".tar".
+    if (dot != std::string_view::npos && dot > 0) {
+        std::size_t tar = name.rfind(".tar.", dot);
+        if (tar != std::string_view::npos && tar > 0 && tar + 4 == dot) dot = tar;
+    }
+    if (dot == 0 || dot == std::string_view::npos) dot = name.size();
+    std::string out(name.substr(0, dot));
+    out += " (" + std::to_string(n) + ")";
+    out += name.substr(dot);
+    return out;
+}
+
+Result<std::filesystem::path, std::string> reserve_download_path(const std::filesystem::path& folder,
+                                                                 std::string_view suggested) {
+    std::string name = safe_download_name(suggested);
+    for (unsigned n = 0; n < 10000; ++n) {
+        std::filesystem::path candidate = folder / (n == 0 ? name : numbered_name(name, n));
+        int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return candidate;
+        }
+        if (errno == EEXIST) continue;
+        return fail(candidate.string() + ": " + std::strerror(errno));
+    }
+    return fail(std::string("no free file name for ") + name);
+}
+
+bool record_download(platform::App& app, platform::DownloadEvent& event) {
+    if (event.kind == platform::DownloadEvent::Kind::Requested) {
+        auto folder = app.download_dir();
+        if (!folder) {
+            log::warn("corvane_desktop::downloads", "there is no folder to save downloads in",
+                      {{"error", folder.error()}});
+            return false;
+        }
+        std::string suggested = event.suggested_name;
+        if (suggested.empty() && event.path) suggested = event.path->filename().string();
+        auto reserved = reserve_download_path(*folder, suggested);
+        if (!reserved) {
+            log::warn("corvane_desktop::downloads", "the download could not be saved", {{"error", reserved.error()}});
+            return false;
+        }
+        event.path = std::move(reserved).value();
+        return true;
+    }
 
     auto downloads = app.state().get<Downloads>();
     if (!downloads) {

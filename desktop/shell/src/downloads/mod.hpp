@@ -70,8 +70,27 @@ std::string utf8_lossy(std::string_view bytes);
 // {"id":..,"name":..,"success":..} as compact JSON text, keys in this order.
 std::string download_notice(std::optional<std::uint64_t> id, const std::optional<std::string>& name, bool success);
 
-// The main window's download hook.
-bool record_download(platform::App& app, const platform::DownloadEvent& event);
+// The suggested file name made one safe name for the download folder: only
+// its last path component, without control characters, never "", "." or
+// ".."; "download" when nothing usable is left.
+std::string safe_download_name(std::string_view suggested);
+
+// The name with " (n)" before its extension, as browsers number a second
+// file of the same name: "report.odt" -> "report (1).odt", "notes" ->
+// "notes (1)", ".profile" -> ".profile (1)", "data.tar.gz" -> "data (1).tar.gz".
+std::string numbered_name(std::string_view name, unsigned n);
+
+// Creates a new empty file in the folder named after the suggestion, or the
+// first free numbered name when that one exists, and returns its path. It
+// never opens, truncates or replaces a file that exists (the file is created
+// exclusively, so two downloads of one name get two files).
+Result<std::filesystem::path, std::string> reserve_download_path(const std::filesystem::path& folder,
+                                                                 std::string_view suggested);
+
+// The main window's download hook. A requested download is given a new file
+// of its own in the user's download folder (event.path); it is refused when
+// none can be made there.
+bool record_download(platform::App& app, platform::DownloadEvent& event);
 
 // Command bodies.
 platform::Answer watch_downloads(Downloads& downloads, std::shared_ptr<platform::Channel> on_saved);

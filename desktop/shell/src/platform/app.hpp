@@ -47,21 +47,24 @@ struct DownloadEvent {
     enum class Kind { Requested, Finished };
     Kind kind = Kind::Finished;
     std::string url;
-    // Requested: the destination (the hook leaves it unchanged).
+    // Requested: the destination the web view proposes, if any; the hook
+    // sets it to where the file is to be saved (a new file it created there).
     // Finished: the saved file's path, when one was reported.
     std::optional<std::filesystem::path> path;
+    // Requested: the file name the server or the page suggested ("" if none).
+    std::string suggested_name;
     bool success = false;
 };
 
 class App;
 
 struct WindowHooks {
-    // Answers whether a requested download may go on; called on the
-    // event-loop thread.
-    std::function<bool(App&, const DownloadEvent&)> on_download;
-    // Called with the URL a page wants to open in a new window; the window
-    // shell always denies the new window itself.
-    std::function<void(App&, std::string_view url)> on_new_window;
+    // Answers whether a requested download may go on, and may set its
+    // destination (event.path); called on the event-loop thread.
+    std::function<bool(App&, DownloadEvent&)> on_download;
+    // Called with the URL a page wants to open in a new window and the URL of
+    // the page that asks; the window shell always denies the new window itself.
+    std::function<void(App&, std::string_view url, std::string_view page)> on_new_window;
 };
 
 class Window {
@@ -102,6 +105,8 @@ public:
 
     // The host under which the application's own pages are served.
     virtual std::string_view app_host() const = 0;
+    // The scheme of the application's own pages; with app_host their origin.
+    virtual std::string_view app_scheme() const { return "corvane"; }
 
     virtual std::shared_ptr<Window> get_window(std::string_view label) = 0;
     // Builds a window; on the event-loop thread only (from another thread it
@@ -125,6 +130,8 @@ public:
     virtual Result<void, std::string> open_url(const std::string& url) = 0;
     // Shows the file selected in the file manager.
     virtual Result<void, std::string> show_in_folder(const std::filesystem::path& file) = 0;
+    // The folder that downloads are saved in: the user's download folder.
+    virtual Result<std::filesystem::path, std::string> download_dir() const { return fail(std::string("no download folder")); }
 
     // Runs the function on the event-loop thread (later, in order).
     virtual void run_on_main_thread(std::function<void()> work) = 0;

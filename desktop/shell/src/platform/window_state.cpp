@@ -2,9 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 namespace corvane::shell::platform {
@@ -58,11 +61,20 @@ WindowStates parse_window_states(std::string_view text) {
 }
 
 WindowStates load_window_states(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse_window_states(text.str());
+    // Close-on-exec, as every descriptor of the program: a program started
+    // meanwhile must not inherit it.
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string text;
+    char buffer[16384];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return parse_window_states(text);
 }
 
 Result<void, std::string> save_window_states(const std::filesystem::path& file, const WindowStates& states) {
@@ -74,11 +86,21 @@ Result<void, std::string> save_window_states(const std::filesystem::path& file, 
     std::filesystem::path tmp = file;
     tmp.replace_extension("json.tmp");
     {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return fail(std::string("cannot write ") + tmp.string());
-        out << write_window_states(states);
-        out.flush();
-        if (!out) return fail(std::string("cannot write ") + tmp.string());
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) return fail(std::string("cannot write ") + tmp.string() + ": " + std::strerror(errno));
+        std::string text = write_window_states(states);
+        std::string_view left = text;
+        while (!left.empty()) {
+            ssize_t n = ::write(fd, left.data(), left.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                int error = errno;
+                ::close(fd);
+                return fail(std::string("cannot write ") + tmp.string() + ": " + std::strerror(error));
+            }
+            left.remove_prefix(static_cast<std::size_t>(n));
+        }
+        if (::close(fd) != 0) return fail(std::string("cannot write ") + tmp.string() + ": " + std::strerror(errno));
     }
     std::filesystem::rename(tmp, file, ec);
     if (ec) return fail(ec.message());

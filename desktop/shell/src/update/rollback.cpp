@@ -22,7 +22,7 @@ constexpr const char* kTarget = "corvane_desktop::update";
 constexpr const char* kRollbackTarget = "corvane_desktop::update::rollback";
 
 Result<std::string, std::string> read_file(const std::filesystem::path& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = std::fopen(path.c_str(), "rbe");
     if (!file) return fail(std::string(std::strerror(errno)));
     std::string out;
     char buffer[65536];
@@ -36,7 +36,7 @@ Result<std::string, std::string> read_file(const std::filesystem::path& path) {
 }
 
 Result<void, std::string> write_text(const std::filesystem::path& path, std::string_view text) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = std::fopen(path.c_str(), "wbe");
     if (!file) return fail(std::string(std::strerror(errno)));
     bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     int error = errno;

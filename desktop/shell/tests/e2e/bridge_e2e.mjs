@@ -170,6 +170,22 @@ async function checkForeignCallers() {
     ok: false,
     value: "Command reveal_download not allowed by ACL",
   });
+  // Nor can it open the system browser: its window.open reaches nobody. The
+  // hook runs as the page asks, so once the application's page is back and
+  // its own link has been opened, the foreign one would be there before it.
+  const before = openedLines().length;
+  await run(`const done = arguments[arguments.length - 1];
+    window.open("https://example.com/from-elsewhere"); done(true);`);
+  await request("POST", `/session/${session}/url`, { url: "corvane://localhost/index.html" });
+  await waitFor("the application's page again", () =>
+    run(`arguments[arguments.length - 1](document.readyState === "complete" &&
+      typeof globalThis.__CORVANE_SHELL__ === "object" ? true : null);`));
+  check("granted: open_link from the application's page", await call("open_link", { url: "https://example.com/marker" }), {
+    ok: true,
+    value: null,
+  });
+  await waitFor("the marker link", () => openedLines().length > before);
+  check("a page elsewhere opens no link with window.open", openedLines().slice(before), ["https://example.com/marker"]);
 }
 
 async function checkPolicy() {
@@ -252,15 +268,18 @@ function openedLines() {
 
 async function checkNewWindows() {
   // No window opens inside the application; an allowed link goes to the
-  // system in its normalised form, one of the application's own host and
-  // one of another scheme go nowhere.
+  // system in its normalised form (a web page on a host named localhost is
+  // not one of the application's own pages, whose origin is
+  // corvane://localhost), one of the application's own pages and one of
+  // another scheme go nowhere.
   const windows = await run(`const done = arguments[arguments.length - 1];
-    done([window.open("http://localhost/tickets"), window.open("ftp://example.com/file"),
-          window.open("HTTPS://Example.COM/a b?q=1")].map((w) => w === null));`);
-  check("window.open gets no window", windows, [true, true, true]);
-  await waitFor("the opened link", () => openedLines().length > 0);
+    done([window.open("http://localhost/tickets"), window.open("corvane://localhost/index.html"),
+          window.open("ftp://example.com/file"), window.open("HTTPS://Example.COM/a b?q=1")].map((w) => w === null));`);
+  check("window.open gets no window", windows, [true, true, true, true]);
+  await waitFor("the opened links", () => openedLines().length > 1);
   await sleep(500);
-  check("only the foreign link is opened, normalised", openedLines(), ["https://example.com/a%20b?q=1"]);
+  check("only the foreign links are opened, normalised", openedLines(),
+        ["http://localhost/tickets", "https://example.com/a%20b?q=1"]);
 
   // A link with a target, clicked as a person would.
   await run(`const done = arguments[arguments.length - 1];
@@ -277,8 +296,8 @@ async function checkNewWindows() {
     value: "#corvane-e2e-link",
   });
   await request("POST", `/session/${session}/element/${Object.values(element)[0]}/click`, {});
-  await waitFor("the clicked link", () => openedLines().length > 1);
-  check("a clicked link with a target goes to the system", openedLines().slice(1), [
+  await waitFor("the clicked link", () => openedLines().length > 2);
+  check("a clicked link with a target goes to the system", openedLines().slice(2), [
     "mailto:someone@example.com?subject=Ticket%2042",
   ]);
   const stayed = await run(`const done = arguments[arguments.length - 1];
@@ -293,8 +312,13 @@ async function checkDownload(downloads) {
   // latest registration is told; should it come between ours and the
   // download, the next attempt registers again (and its download takes the
   // next id).
+  // A file of the person's own has the download's name already: the download
+  // gets a numbered name of its own and the person's file stays as it was.
   for (let attempt = 1; attempt <= 3; ++attempt) {
     const name = `report e2e ${attempt}.txt`;
+    const own = join(downloads, name);
+    writeFileSync(own, "the person's own file\n");
+    const savedName = `report e2e ${attempt} (1).txt`;
     const watched = await run(`const done = arguments[arguments.length - 1];
       globalThis.__corvaneNotices = [];
       const channel = globalThis.__CORVANE_SHELL__.createChannel(
@@ -328,10 +352,12 @@ async function checkDownload(downloads) {
       continue;
     }
     // The notice comes once the file is complete.
-    const saved = join(downloads, name);
-    check("the file is saved", existsSync(saved) ? readFileSync(saved, "utf8") : null, "corvane e2e\n");
+    const saved = join(downloads, savedName);
+    check("the file is saved under a free name", existsSync(saved) ? readFileSync(saved, "utf8") : null,
+          "corvane e2e\n");
+    check("the existing file of that name is untouched", readFileSync(own, "utf8"), "the person's own file\n");
     check("the finished download arrives on the channel, keys in order", notices, [
-      JSON.stringify({ id: attempt, name, success: true }),
+      JSON.stringify({ id: attempt, name: savedName, success: true }),
     ]);
     // Without a file manager on the session bus its folder is opened.
     const before = openedLines().length;

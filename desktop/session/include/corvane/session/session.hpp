@@ -95,6 +95,9 @@ struct SessionOptions {
     // How long one loopback connection may take to deliver its request; a
     // browser's idle pre-opened connection must not hold up the callback.
     std::chrono::milliseconds connection_limit = std::chrono::seconds(10);
+    // How many loopback connections are served at once; one more closes the
+    // oldest of them.
+    std::size_t max_connections = 32;
     // The device label sent with a sign-in; empty means the host name.
     std::string device_label;
 };

@@ -197,6 +197,7 @@ public:
     const Context& context() const override { return context_; }
     const UpdaterConfig* updater() const override { return updater_ ? &*updater_ : nullptr; }
     std::string_view app_host() const override { return kHost; }
+    std::string_view app_scheme() const override { return kScheme; }
     std::shared_ptr<Window> get_window(std::string_view label) override;
     Result<std::shared_ptr<Window>, ShellError> build_window(const WindowConfiguration& config,
                                                              WindowHooks hooks) override;
@@ -209,6 +210,7 @@ public:
     Result<void, std::string> show_in_folder(const std::filesystem::path& file) override {
         return show_file_in_manager(file);
     }
+    Result<std::filesystem::path, std::string> download_dir() const override { return user_download_dir(); }
     void run_on_main_thread(std::function<void()> work) override { post_to_main(std::move(work)); }
 
     // RunnableApp
@@ -497,7 +499,9 @@ GtkWidget* ShellWindow::on_create(WebKitWebView*, WebKitNavigationAction* action
     auto* window = static_cast<ShellWindow*>(self);
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const gchar* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-    if (window->hooks_.on_new_window) window->hooks_.on_new_window(window->app_, uri ? uri : "");
+    // The page that asks: the view's top-level page.
+    const gchar* page = window->view_ ? webkit_web_view_get_uri(window->view_) : nullptr;
+    if (window->hooks_.on_new_window) window->hooks_.on_new_window(window->app_, uri ? uri : "", page ? page : "");
     return nullptr;
 }
 
@@ -815,6 +819,8 @@ struct DownloadWatch {
     GtkApp* app;
     std::weak_ptr<ShellWindow> window;
     bool failed = false;
+    // The file the hook created for the download, if it chose one.
+    std::optional<std::filesystem::path> reserved;
 };
 
 std::optional<std::filesystem::path> destination_path(WebKitDownload* download) {
@@ -839,16 +845,38 @@ void GtkApp::on_download_started(WebKitWebContext*, WebKitDownload* download, gp
     g_object_set_data_full(G_OBJECT(download), "corvane-watch", watch,
                            [](gpointer data) { delete static_cast<DownloadWatch*>(data); });
     g_signal_connect(download, "decide-destination",
-                     G_CALLBACK(+[](WebKitDownload* d, gchar*, gpointer data) -> gboolean {
+                     G_CALLBACK(+[](WebKitDownload* d, gchar* suggested, gpointer data) -> gboolean {
                          auto* w = static_cast<DownloadWatch*>(data);
                          auto win = w->window.lock();
-                         if (!win) return FALSE;
+                         if (!win) {
+                             webkit_download_cancel(d);
+                             return TRUE;
+                         }
                          DownloadEvent event;
                          event.kind = DownloadEvent::Kind::Requested;
                          WebKitURIRequest* request = webkit_download_get_request(d);
                          if (request) event.url = webkit_uri_request_get_uri(request);
                          event.path = destination_path(d);
-                         if (!win->hooks().on_download(*w->app, event)) webkit_download_cancel(d);
+                         event.suggested_name = suggested ? suggested : "";
+                         std::optional<std::filesystem::path> proposed = event.path;
+                         if (!win->hooks().on_download(*w->app, event)) {
+                             webkit_download_cancel(d);
+                             return TRUE;
+                         }
+                         if (event.path && event.path != proposed) {
+                             // The hook created the (empty) file as its own
+                             // reservation of the name; the download fills it.
+                             gchar* uri = g_filename_to_uri(event.path->c_str(), nullptr, nullptr);
+                             if (!uri) {
+                                 webkit_download_cancel(d);
+                                 return TRUE;
+                             }
+                             w->reserved = *event.path;
+                             webkit_download_set_allow_overwrite(d, TRUE);
+                             webkit_download_set_destination(d, uri);
+                             g_free(uri);
+                             return TRUE;
+                         }
                          // Not handled: the web view picks its default destination.
                          return FALSE;
                      }),
@@ -867,6 +895,14 @@ void GtkApp::on_download_started(WebKitWebContext*, WebKitDownload* download, gp
                          if (request) event.url = webkit_uri_request_get_uri(request);
                          event.path = destination_path(d);
                          event.success = !w->failed;
+                         if (w->failed && w->reserved) {
+                             // A failed download leaves no empty file behind
+                             // under the name it had taken.
+                             std::error_code ec;
+                             if (std::filesystem::is_regular_file(*w->reserved, ec) &&
+                                 std::filesystem::file_size(*w->reserved, ec) == 0)
+                                 std::filesystem::remove(*w->reserved, ec);
+                         }
                          win->hooks().on_download(*w->app, event);
                      }),
                      watch);

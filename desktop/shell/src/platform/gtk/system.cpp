@@ -71,4 +71,18 @@ Result<void, std::string> show_file_in_manager(const std::filesystem::path& file
     return spawn_xdg_open(folder.string());
 }
 
+Result<std::filesystem::path, std::string> user_download_dir() {
+    std::error_code ec;
+    if (const gchar* xdg = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); xdg && *xdg) {
+        if (std::filesystem::is_directory(xdg, ec)) return std::filesystem::path(xdg);
+    }
+    const gchar* home = g_get_home_dir();
+    if (home && *home) {
+        std::filesystem::path downloads = std::filesystem::path(home) / "Downloads";
+        if (std::filesystem::is_directory(downloads, ec)) return downloads;
+        if (std::filesystem::is_directory(home, ec)) return std::filesystem::path(home);
+    }
+    return fail(std::string("neither the download folder nor the home folder exists"));
+}
+
 }  // namespace corvane::shell::platform
