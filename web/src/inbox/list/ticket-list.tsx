@@ -325,7 +325,13 @@ export function TicketList({ state, conditions, listName, onStatus, onOrder, onS
         ref={scrollRef}
         data-list-scroll
         aria-busy={pages.isFetching}
-        className={cn("relative min-h-0 overflow-y-auto bg-background", height === undefined && "flex-1", stale && "opacity-70")}
+        className={cn(
+          // Opaque, so that the browser scrolls it without painting it again. The scroll padding keeps a
+          // focused row clear of the sticky column header and month heading.
+          "relative min-h-0 overflow-y-auto bg-background scroll-pt-[calc(1.5rem+2px)] @min-[44rem]/list:scroll-pt-[calc(3rem+2px)]",
+          height === undefined && "flex-1",
+          stale && "opacity-70",
+        )}
         style={height === undefined ? undefined : { height }}
       >
         {body}
