@@ -2,7 +2,6 @@ import type { ReactNode } from "react";
 import { useChangeFeed } from "@/inbox/feed/use-change-feed";
 import type { SessionUser } from "@/start/session";
 import { AppNavigation } from "./navigation";
-import { Toaster } from "./toaster";
 
 export interface AppShellProps {
   user: SessionUser;
@@ -11,14 +10,13 @@ export interface AppShellProps {
   children: ReactNode;
 }
 
-/** The frame of every signed-in screen: navigation (top bar, or a rail on wide screens), content and toasts. */
+/** The frame of every signed-in screen: navigation (top bar, or a rail on wide screens) and content. The toasts live at the root. */
 export function AppShell({ user, onSignedOut, children }: AppShellProps) {
   useChangeFeed(user.id);
   return (
     <div className="flex min-h-screen flex-col lg:flex-row">
       <AppNavigation user={user} onSignedOut={onSignedOut} />
       <div className="flex min-w-0 flex-1 flex-col">{children}</div>
-      <Toaster />
     </div>
   );
 }
