@@ -2,7 +2,7 @@
 
 import * as ToastPrimitive from "@radix-ui/react-toast";
 import { CircleAlert, CircleCheck, Info, LoaderCircle, TriangleAlert, X } from "lucide-react";
-import { useEffect, useRef, useState, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useState, useSyncExternalStore } from "react";
 import { allowedLink } from "@/desktop/platform";
 import { useTranslation } from "react-i18next";
 import { cn, matchesCommandShortcut } from "@/ui";
@@ -180,14 +180,14 @@ function useShownToasts(): [readonly Shown[], (id: string) => void] {
     const known = new Set(shown.map((item) => item.entry.id));
     setShown([...kept, ...toasts.filter((entry) => !known.has(entry.id)).map((entry) => ({ entry, open: true }))]);
   }
-  const left = useRef((id: string) => setShown((list) => list.filter((item) => item.open || item.entry.id !== id)));
+  const left = useCallback((id: string) => setShown((list) => list.filter((item) => item.open || item.entry.id !== id)), []);
   const closing = shown.filter((item) => !item.open).map((item) => item.entry.id).join("\n");
   useEffect(() => {
     if (closing === "") return;
-    const timer = setTimeout(() => closing.split("\n").forEach((id) => left.current(id)), leaveLimit);
+    const timer = setTimeout(() => closing.split("\n").forEach(left), leaveLimit);
     return () => clearTimeout(timer);
-  }, [closing]);
-  return [shown, left.current];
+  }, [closing, left]);
+  return [shown, left];
 }
 
 export function Toaster() {

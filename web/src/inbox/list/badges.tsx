@@ -105,15 +105,37 @@ export interface SlaViewProps {
   className?: string;
 }
 
+/**
+ * The badge texts made so far, per translation function: formatting a message
+ * is costly, and the rows of a long list repeat the same few durations.
+ */
+const slaTexts = new WeakMap<TFunction, Map<string, string>>();
+
+function slaText(t: TFunction, language: string, overdue: boolean, minutes: number): string {
+  let made = slaTexts.get(t);
+  if (!made) {
+    made = new Map();
+    slaTexts.set(t, made);
+  }
+  const key = `${language}|${overdue ? "o" : "l"}|${minutes}`;
+  let text = made.get(key);
+  if (text === undefined) {
+    text = overdue
+      ? t("sla.badge.overdue", { time: formatSlaDuration(-minutes, language) })
+      : t("sla.badge.left", { time: formatSlaDuration(minutes, language) });
+    // Bounded: a clock that runs for days meets new minutes all the time.
+    if (made.size >= 5_000) made.clear();
+    made.set(key, text);
+  }
+  return text;
+}
+
 /** The SLA badge for a given time and language (rows pass the shared clock's time). */
 export function SlaView({ due, now, language, t, className }: SlaViewProps) {
   if (!due) return null;
   const sla = slaOf(due, now);
   if (!sla) return null;
-  const text =
-    sla.mark === "overdue"
-      ? t("sla.badge.overdue", { time: formatSlaDuration(-sla.minutes, language) })
-      : t("sla.badge.left", { time: formatSlaDuration(sla.minutes, language) });
+  const text = slaText(t, language, sla.mark === "overdue", sla.minutes);
   return (
     <span
       data-sla={sla.mark}

@@ -116,8 +116,11 @@ function NewslettersEmpty({ params, onStatus }: { params: ListParams; onStatus: 
   return <EmptyState icon={Inbox} title={t("inbox.empty.title")} text={t("inbox.empty.text")} />;
 }
 
-/** Rows drawn at once when a list appears; the rest follow in steps so that the first ones show early. */
-export const firstRows = 100;
+/**
+ * Rows drawn at once when a list appears (more than a tall window shows); the
+ * rest follow in steps so that the first ones show early.
+ */
+export const firstRows = 40;
 const rowsPerStep = 300;
 
 /**
