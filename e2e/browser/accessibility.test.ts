@@ -206,3 +206,29 @@ describe.skipIf(!inboxBuilt)("focused ticket rows and the sticky headings", () =
     }
   });
 });
+
+describe.skipIf(!inboxBuilt)("a toast that closes", () => {
+  test("plays its exit animation before it leaves", async ({ page, fake }) => {
+    await signIn(page, fake, SEED_USERS.admin);
+    await page.route(/\/api\/v1\/tickets\?/, (route) =>
+      route.fulfill({ status: 500, contentType: "application/problem+json", body: JSON.stringify({ type: "about:blank", title: "Server error", status: 500, code: "internal" }) }),
+    );
+    await openApp(page, "/?view=all");
+    const toast = page.getByRole("alert").filter({ hasText: "The server is temporarily unavailable." });
+    await toast.waitFor({ timeout: 30_000 });
+    // Recorded as it happens: the toast's element closed, with the exit animation running.
+    await page.evaluate(() => {
+      const seen: string[] = [];
+      (window as unknown as { __closed: string[] }).__closed = seen;
+      new MutationObserver((changes) => {
+        for (const change of changes) {
+          const element = change.target as HTMLElement;
+          if (change.attributeName === "data-state" && element.dataset.state === "closed") seen.push(getComputedStyle(element).animationName);
+        }
+      }).observe(document.body, { subtree: true, attributes: true, attributeFilter: ["data-state"] });
+    });
+    await toast.getByRole("button", { name: "Dismiss notification" }).click();
+    await toast.waitFor({ state: "detached" });
+    expect(await page.evaluate(() => (window as unknown as { __closed: string[] }).__closed)).toEqual(["toast-out"]);
+  });
+});

@@ -218,6 +218,8 @@ export function Toaster() {
     };
   }, []);
 
+  // Nothing in the page while there is nothing to show (the region's own style stays out of pages without toasts).
+  if (shown.length === 0) return null;
   return (
     <ToastPrimitive.Provider swipeDirection="down" swipeThreshold={40} label={t("toast.landmark")}>
       {shown.map(({ entry, open }) => (
