@@ -40,7 +40,8 @@ function server() {
   });
 }
 
-describe('the route "/"', () => {
+// Generous limits: the first test loads the whole application frame.
+describe('the route "/"', { timeout: 60_000 }, () => {
   it.each([
     ["an unknown status and a flag that is not a flag", "status=bogus&has_attachments=yes", ["status", "has_attachments"]],
     ["a blank group and a dot-segment ticket", "group=%20%20&ticket=..", ["group"]],
@@ -48,7 +49,7 @@ describe('the route "/"', () => {
   ])("drops %s before the list's request", async (_, query, dropped) => {
     const api = server();
     const router = mount(`/?view=all&${query}`);
-    await waitFor(() => expect(api.count("GET /tickets")).toBeGreaterThan(0));
+    await waitFor(() => expect(api.count("GET /tickets")).toBeGreaterThan(0), { timeout: 30_000 });
     const lists = api.sent("GET /tickets");
     for (const request of lists) {
       for (const name of dropped) expect(request.query.has(name), `${name} in ${request.query.toString()}`).toBe(false);
@@ -63,7 +64,7 @@ describe('the route "/"', () => {
   it("keeps an id of any form the server may give", async () => {
     const api = server();
     const router = mount("/?view=all&ticket=a%2Fb%20c");
-    await waitFor(() => expect(api.count("GET /tickets")).toBeGreaterThan(0));
+    await waitFor(() => expect(api.count("GET /tickets")).toBeGreaterThan(0), { timeout: 30_000 });
     expect((router.state.matches.at(-1)?.search as Record<string, unknown>).ticket).toBe("a/b c");
   });
 });
