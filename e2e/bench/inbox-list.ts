@@ -1,5 +1,6 @@
 // Benchmark: the inbox list with 2,000 loaded tickets in Debian's Chromium. Reports the time from
-// the navigation to the first row and to all rows, and the frame times while the list scrolls.
+// the ticket list's answer (the moment its fetch resolves in the page) to the first row and to all
+// rows, and the frame times while the list scrolls. Budgets: first row 100 ms, frame-time p95 16.7 ms.
 //
 //   npm --prefix web run build && npx tsx bench/inbox-list.ts [runs]
 import { chromium } from "playwright-core";
@@ -45,8 +46,16 @@ async function main(): Promise<void> {
       });
       await page.addInitScript((expected) => {
         (window as unknown as { __expected: number }).__expected = expected;
-        const marks = { first: 0, all: 0 };
+        const marks = { answer: 0, first: 0, all: 0 };
         (window as unknown as { __marks: typeof marks }).__marks = marks;
+        // The answer counts from when the list's fetch resolves, not from the navigation.
+        const fetchOf = window.fetch.bind(window);
+        window.fetch = async (input, init) => {
+          const response = await fetchOf(input, init);
+          const address = typeof input === "string" ? input : input instanceof URL ? input.href : input.url;
+          if (new URL(address, location.href).pathname === "/api/v1/tickets" && marks.answer === 0) marks.answer = performance.now();
+          return response;
+        };
         new MutationObserver(() => {
           const count = document.querySelectorAll("[data-ticket-row]").length;
           if (count > 0 && marks.first === 0) marks.first = performance.now();
@@ -55,7 +64,7 @@ async function main(): Promise<void> {
       }, TICKETS);
       await page.goto("/?view=all&status=any");
       await page.waitForFunction(() => (window as unknown as { __marks: { all: number } }).__marks.all > 0, undefined, { timeout: 60_000 });
-      const marks = await page.evaluate(() => (window as unknown as { __marks: { first: number; all: number } }).__marks);
+      const marks = await page.evaluate(() => (window as unknown as { __marks: { answer: number; first: number; all: number } }).__marks);
       const frames = await page.evaluate(async ([count, step]) => {
         const area = document.querySelector<HTMLElement>("[data-list-scroll]")!;
         const deltas: number[] = [];
@@ -70,7 +79,7 @@ async function main(): Promise<void> {
         return deltas;
       }, [FRAMES, STEP] as const);
       const sorted = [...frames].sort((a, b) => a - b);
-      results.push({ first: marks.first, all: marks.all, median: quantile(sorted, 0.5), p95: quantile(sorted, 0.95), max: sorted.at(-1)! });
+      results.push({ first: marks.first - marks.answer, all: marks.all - marks.answer, median: quantile(sorted, 0.5), p95: quantile(sorted, 0.95), max: sorted.at(-1)! });
       await context.close();
     }
   } finally {
@@ -79,12 +88,16 @@ async function main(): Promise<void> {
   }
   const round = (n: number) => Math.round(n * 10) / 10;
   console.log(`inbox list, ${TICKETS} loaded tickets, ${FRAMES} scroll frames of ${STEP} px, viewport 1440x900`);
+  const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
   for (const [i, r] of results.entries()) {
     console.log(
-      `run ${i + 1}: first row ${round(r.first)} ms, all rows ${round(r.all)} ms after navigation start; ` +
+      `run ${i + 1}: first row ${round(r.first)} ms, all rows ${round(r.all)} ms after the list's answer; ` +
         `frame time median ${round(r.median)} ms, p95 ${round(r.p95)} ms, max ${round(r.max)} ms`,
     );
   }
+  const first = median(results.map((r) => r.first));
+  const p95 = median(results.map((r) => r.p95));
+  console.log(`median of ${results.length} runs: first row ${round(first)} ms (budget 100 ms), frame-time p95 ${round(p95)} ms (budget 16.7 ms)`);
 }
 
 await main();

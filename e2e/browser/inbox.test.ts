@@ -56,9 +56,10 @@ describe.skipIf(!screenBuilt("/"))("inbox", () => {
     await expect.poll(async () => page.locator("[data-list-scroll]").getAttribute("aria-busy")).toBe("false");
     const admin = fake.state.person(SEED_USERS.admin)!;
     const unassigned = selectTickets(fake.state, new URLSearchParams({ view: "unassigned", stage: "active" }), admin) as Array<{ id: string }>;
+    // The rows are drawn in steps: wait for the whole first page.
+    await expect.poll(() => rows(page).count()).toBe(Math.min(50, unassigned.length));
     const shown = await rows(page).evaluateAll((nodes) => nodes.map((node) => node.getAttribute("data-ticket-row")));
     const ids = new Set(unassigned.map((t) => t.id));
-    expect(shown.length).toBe(Math.min(50, unassigned.length));
     expect(shown.every((id) => ids.has(id!))).toBe(true);
     expect(shown).not.toContain(firstBefore);
   });

@@ -9,7 +9,14 @@ const here = dirname(fileURLToPath(import.meta.url));
 const webDist = resolve(process.env.WEB_DIST ?? resolve(here, "../../../web/dist"));
 const port = Number(process.env.PORT ?? 8787);
 
-const server = await startFakeServer({ port, webDist });
+let server: Awaited<ReturnType<typeof startFakeServer>>;
+try {
+  server = await startFakeServer({ port, webDist });
+} catch (error) {
+  const taken = (error as { code?: unknown }).code === "EADDRINUSE";
+  console.error(taken ? `Port ${port} is already in use: the fake server cannot start (set PORT to use another).` : `The fake server cannot start: ${String(error)}`);
+  process.exit(1);
+}
 console.log(`Fake Corvane server at ${server.url}`);
 console.log(`  web interface:  ${server.url}/  (from ${webDist})`);
 console.log(`  sign in as ${SEED_USERS.admin} (or ${SEED_USERS.agent}), password ${SEED_PASSWORD}`);
@@ -23,3 +30,15 @@ const stop = () => {
 };
 process.on("SIGINT", stop);
 process.on("SIGTERM", stop);
+
+// Started on behalf of another process (scripts/run): end with it, however it ended.
+const parent = Number(process.env.CORVANE_PARENT_PID ?? "");
+if (Number.isInteger(parent) && parent > 0) {
+  setInterval(() => {
+    try {
+      process.kill(parent, 0);
+    } catch {
+      stop();
+    }
+  }, 1_000).unref();
+}

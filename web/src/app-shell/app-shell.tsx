@@ -2,7 +2,6 @@ import type { ReactNode } from "react";
 import { useChangeFeed } from "@/inbox/feed/use-change-feed";
 import type { SessionUser } from "@/start/session";
 import { AppNavigation } from "./navigation";
-import { Toaster } from "./toaster";
 
 export interface AppShellProps {
   user: SessionUser;
@@ -11,7 +10,7 @@ export interface AppShellProps {
   children: ReactNode;
 }
 
-/** The frame of every signed-in screen: navigation (top bar, or a rail on wide screens), content and toasts. */
+/** The frame of every signed-in screen: navigation (top bar, or a rail on wide screens) and content. The toasts live at the root. */
 export function AppShell({ user, onSignedOut, children }: AppShellProps) {
   useChangeFeed(user.id);
   return (
@@ -19,7 +18,6 @@ export function AppShell({ user, onSignedOut, children }: AppShellProps) {
     <div className="flex min-h-screen flex-col has-data-own-scroll:h-dvh lg:flex-row">
       <AppNavigation user={user} onSignedOut={onSignedOut} />
       <div className="flex min-h-0 min-w-0 flex-1 flex-col">{children}</div>
-      <Toaster />
     </div>
   );
 }

@@ -4,7 +4,8 @@ import type { QueryClient } from "@tanstack/react-query";
 import type { ReactNode } from "react";
 import type { DownloadNotice, DownloadsBridge } from "@/desktop";
 import { i18n } from "@/i18n";
-import { DownloadNotices, NotFoundPage } from "@/start/root";
+import { RouterProvider, createMemoryHistory, createRootRoute, createRoute, createRouter } from "@tanstack/react-router";
+import { DownloadNotices, NotFoundPage, RootLayout } from "@/start/root";
 import type { SessionUser } from "@/start/session";
 import { setUpAppTests } from "@/test/app";
 import { renderPage } from "@/test/render";
@@ -13,7 +14,7 @@ import { AppNavigation } from "./navigation";
 import { SessionGate } from "./session-gate";
 import { SettingsFrame } from "./settings-frame";
 import { toast } from "./toast";
-import { Toaster } from "./toaster";
+import { Toaster, toastLink } from "./toaster";
 
 let client: QueryClient;
 
@@ -255,6 +256,38 @@ describe("SettingsFrame", () => {
 });
 
 describe("Toaster", () => {
+  it.each([
+    ["a path of the application", "/workspace?tab=files", "/workspace?tab=files"],
+    ["https", "https://desk.example/report", "https://desk.example/report"],
+    ["mailto", "mailto:ann@example.test", "mailto:ann@example.test"],
+    ["a script address", "javascript:alert(1)", undefined],
+    ["a data address", "data:text/html,<b>x</b>", undefined],
+    ["another host without scheme", "//evil.example/x", undefined],
+    ["a backslash path", "/\\evil.example", undefined],
+    ["a relative path", "workspace", undefined],
+  ])("a link action to %s: %s is %s", (_, href, expected) => {
+    expect(toastLink(href)).toBe(expected);
+  });
+
+  it("is mounted at the root: a signed-out page shows its toasts", async () => {
+    const root = createRootRoute({ component: RootLayout });
+    const signInPage = createRoute({ getParentRoute: () => root, path: "/login", component: () => <p>sign-in page</p> });
+    const router = createRouter({ routeTree: root.addChildren([signInPage]), history: createMemoryHistory({ initialEntries: ["/login"] }) });
+    render(<RouterProvider router={router} />);
+    await screen.findByText("sign-in page");
+    act(() => void toast.error("Could not reach the server."));
+    expect(await screen.findByRole("alert")).toHaveTextContent("Could not reach the server.");
+  });
+
+  it("shows a refused link action as a button that still runs", () => {
+    render(<Toaster />);
+    const run = vi.fn();
+    act(() => void toast.info("Report ready", { action: { label: "Open", run, href: "javascript:alert(1)" } }));
+    expect(screen.queryByRole("link", { name: "Open" })).not.toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "Open" }));
+    expect(run).toHaveBeenCalledTimes(1);
+  });
+
   const ctrlZ = (target: Element = document.body, extra: KeyboardEventInit = {}) =>
     fireEvent.keyDown(target, { key: "z", code: "KeyZ", ctrlKey: true, bubbles: true, ...extra });
 

@@ -149,7 +149,8 @@ export function AppNavigation({ user, onSignedOut }: AppNavigationProps) {
     <header
       className={cn(
         "flex shrink-0 items-center gap-3 border-b bg-background px-3 py-2",
-        "lg:sticky lg:top-0 lg:h-screen lg:w-20 lg:flex-col lg:border-e lg:border-b-0 lg:px-2 lg:py-3",
+        // Above the content column, so that the notifications panel opening beside the rail stays on top.
+        "lg:sticky lg:top-0 lg:z-20 lg:h-screen lg:w-20 lg:flex-col lg:border-e lg:border-b-0 lg:px-2 lg:py-3",
       )}
     >
       <Link to="/" search={{ view: "all" }} aria-label={t("app.name")} className="shrink-0 rounded-lg outline-none focus-visible:ring-[3px] focus-visible:ring-ring/50">

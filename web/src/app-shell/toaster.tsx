@@ -2,7 +2,8 @@
 
 import * as ToastPrimitive from "@radix-ui/react-toast";
 import { CircleAlert, CircleCheck, Info, LoaderCircle, TriangleAlert, X } from "lucide-react";
-import { useEffect, useState, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useState, useSyncExternalStore } from "react";
+import { allowedLink } from "@/desktop/platform";
 import { useTranslation } from "react-i18next";
 import { cn, matchesCommandShortcut } from "@/ui";
 import { toast, type Toast, type ToastKind } from "./toast";
@@ -27,7 +28,20 @@ function inverted(entry: Toast): boolean {
   return entry.kind === "info" || (entry.kind === "success" && entry.action !== undefined);
 }
 
-function ToastItem({ entry }: { entry: Toast }) {
+/**
+ * The address of a link action: a path of the application itself, or an
+ * http, https, mailto or tel address; anything else makes the action a button.
+ */
+export function toastLink(href: string | undefined): string | undefined {
+  if (href === undefined) return undefined;
+  if (href.startsWith("/") && !href.startsWith("//") && !href.startsWith("/\\")) return href;
+  return allowedLink(href) ?? undefined;
+}
+
+/** How long a closed toast is kept at most for its exit animation, should the animation never report its end. */
+const leaveLimit = 1_000;
+
+function ToastItem({ entry, open, onLeft }: { entry: Toast; open: boolean; onLeft: (id: string) => void }) {
   const { t } = useTranslation();
   const [paused, setPaused] = useState(false);
   const Icon = icons[entry.kind];
@@ -35,10 +49,14 @@ function ToastItem({ entry }: { entry: Toast }) {
   const action = entry.action;
   const run = () => toast.runToastAction(entry.id);
   const finite = Number.isFinite(entry.duration);
+  const href = toastLink(action?.href);
 
   return (
     <ToastPrimitive.Root
-      open
+      open={open}
+      onAnimationEnd={(event) => {
+        if (!open && event.target === event.currentTarget) onLeft(entry.id);
+      }}
       duration={entry.duration}
       type={entry.kind === "error" ? "foreground" : "background"}
       role={entry.kind === "error" ? "alert" : "status"}
@@ -52,7 +70,7 @@ function ToastItem({ entry }: { entry: Toast }) {
         "group/toast pointer-events-auto relative flex w-full items-start gap-3 overflow-hidden rounded-lg border px-4 py-3",
         "text-sm shadow-lg outline-none animate-toast-in focus-visible:ring-[3px] focus-visible:ring-ring/50",
         "data-[swipe=move]:translate-y-(--radix-toast-swipe-move-y) data-[swipe=cancel]:translate-y-0",
-        "data-[swipe=cancel]:transition-transform data-[swipe=end]:animate-toast-out",
+        "data-[swipe=cancel]:transition-transform data-[swipe=end]:animate-toast-out data-[state=closed]:animate-toast-out",
         dark ? "border-transparent bg-foreground text-background" : "bg-popover text-popover-foreground",
       )}
     >
@@ -67,8 +85,8 @@ function ToastItem({ entry }: { entry: Toast }) {
       </div>
       {action && (
         <ToastPrimitive.Action altText={action.label} asChild>
-          {action.href !== undefined ? (
-            <a href={action.href} onClick={run} className="shrink-0 font-medium underline-offset-4 hover:underline">
+          {href !== undefined ? (
+            <a href={href} onClick={run} className="shrink-0 font-medium underline-offset-4 hover:underline">
               {action.label}
             </a>
           ) : (
@@ -139,9 +157,42 @@ function shortcutPartsOf(event: KeyboardEvent) {
   };
 }
 
+interface Shown {
+  entry: Toast;
+  open: boolean;
+}
+
+/**
+ * The toasts to draw: the store's visible ones, and those just removed from
+ * it, kept in their place and closed until their exit animation has played.
+ */
+function useShownToasts(): [readonly Shown[], (id: string) => void] {
+  const toasts = useSyncExternalStore(toast.subscribe, toast.snapshot, toast.snapshot);
+  const [shown, setShown] = useState<readonly Shown[]>(() => toasts.map((entry) => ({ entry, open: true })));
+  const [seen, setSeen] = useState(toasts);
+  if (seen !== toasts) {
+    setSeen(toasts);
+    const byId = new Map(toasts.map((entry) => [entry.id, entry]));
+    const kept = shown.map((item) => {
+      const now = byId.get(item.entry.id);
+      return now ? { entry: now, open: true } : { entry: item.entry, open: false };
+    });
+    const known = new Set(shown.map((item) => item.entry.id));
+    setShown([...kept, ...toasts.filter((entry) => !known.has(entry.id)).map((entry) => ({ entry, open: true }))]);
+  }
+  const left = useCallback((id: string) => setShown((list) => list.filter((item) => item.open || item.entry.id !== id)), []);
+  const closing = shown.filter((item) => !item.open).map((item) => item.entry.id).join("\n");
+  useEffect(() => {
+    if (closing === "") return;
+    const timer = setTimeout(() => closing.split("\n").forEach(left), leaveLimit);
+    return () => clearTimeout(timer);
+  }, [closing, left]);
+  return [shown, left];
+}
+
 export function Toaster() {
   const { t } = useTranslation();
-  const toasts = useSyncExternalStore(toast.subscribe, toast.snapshot, toast.snapshot);
+  const [shown, onLeft] = useShownToasts();
 
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
@@ -167,10 +218,12 @@ export function Toaster() {
     };
   }, []);
 
+  // Nothing in the page while there is nothing to show (the region's own style stays out of pages without toasts).
+  if (shown.length === 0) return null;
   return (
     <ToastPrimitive.Provider swipeDirection="down" swipeThreshold={40} label={t("toast.landmark")}>
-      {toasts.map((entry) => (
-        <ToastItem key={entry.id} entry={entry} />
+      {shown.map(({ entry, open }) => (
+        <ToastItem key={entry.id} entry={entry} open={open} onLeft={onLeft} />
       ))}
       <ToastPrimitive.Viewport
         label={t("toast.landmark")}

@@ -56,8 +56,13 @@ describe("ApiRequest building", () => {
     ["form data", () => new FormData()],
     ["search parameters", () => new URLSearchParams("a=1")],
     ["a stream", () => new ReadableStream()],
-  ])("refuses %s instead of dropping it", async (_, body) => {
-    await expect(apiRequestOf("/api/v1/x", { method: "POST", body: body() })).rejects.toThrow(/cannot be sent through the window shell/);
+  ])("refuses %s instead of dropping it, as the shell's internal failure, not a network one", async (_, body) => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    const refused = apiRequestOf("/api/v1/x", { method: "POST", body: body() });
+    await expect(refused).rejects.toBeInstanceOf(ShellError);
+    await expect(refused).rejects.toMatchObject({ code: "internal" });
+    expect(String(error.mock.calls[0]?.[1])).toMatch(/cannot be sent through the window shell/);
+    error.mockRestore();
   });
 
   it("takes the path of a URL object and leaves the signal and credentials behind", async () => {
@@ -131,8 +136,19 @@ describe("toResponse", () => {
     expect(Array.from(new Uint8Array(await response.arrayBuffer()))).toEqual([0, 255, 128]);
   });
 
-  it("refuses a body that is not Base64", () => {
-    expect(() => toResponse(reply({ body_base64: "not base64" }))).toThrow(TypeError);
+  it("refuses a body that is not Base64 as the shell's internal failure, not a network one", () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    let thrown: unknown;
+    try {
+      toResponse(reply({ body_base64: "not base64" }));
+    } catch (failure) {
+      thrown = failure;
+    }
+    expect(thrown).toBeInstanceOf(ShellError);
+    expect(thrown).not.toBeInstanceOf(TypeError);
+    expect((thrown as ShellError).code).toBe("internal");
+    expect(String(error.mock.calls[0]?.[1])).toMatch(/not Base64/);
+    error.mockRestore();
   });
 });
 

@@ -2,7 +2,7 @@
 // the command `api_request`, whose reply is turned back into a Response.
 
 import { base64ToBytes, bytesToBase64 } from "./base64";
-import { invokeShell } from "./shell";
+import { invokeShell, ShellError } from "./shell";
 
 export type ApiMethod = "GET" | "POST" | "PUT" | "PATCH" | "DELETE";
 
@@ -78,10 +78,20 @@ export async function apiRequestOf(input: RequestInfo | URL, init?: RequestInit)
     return built;
   }
   const bytes = await bytesOf(body);
-  if (!bytes) throw new TypeError(`a request body of type ${kindOf(body)} cannot be sent through the window shell`);
+  if (!bytes) throw internalFailure(`a request body of type ${kindOf(body)} cannot be sent through the window shell`);
   built.body_base64 = bytesToBase64(bytes);
   built.content_type = headers.get("content-type") ?? "application/octet-stream";
   return built;
+}
+
+/**
+ * A fault of the road through the shell itself, not of the network: it fails
+ * like a shell command that failed inside ("internal"), so the page does not
+ * tell the person to check a connection that is fine.
+ */
+function internalFailure(reason: string): ShellError {
+  console.error(`[Brindlecast] команда api_request не выполнена`, reason);
+  return new ShellError("internal");
 }
 
 /** Statuses whose responses carry no body. */
@@ -95,7 +105,7 @@ export function toResponse(reply: ApiResponse): Response {
   if (NO_BODY.has(reply.status)) return new Response(null, init);
   if (reply.body_base64) {
     const bytes = base64ToBytes(reply.body_base64);
-    if (!bytes) throw new TypeError("the window shell answered with a body that is not Base64");
+    if (!bytes) throw internalFailure("the window shell answered with a body that is not Base64");
     return new Response(bytes, init);
   }
   return new Response(reply.body === "" ? null : reply.body, init);

@@ -3,6 +3,7 @@ import { validateInboxSearch, withGroupsSelection, withSearchFilters, type Inbox
 const ticket = "0b6f3c1e-2a4d-4f8e-9c1b-7d5e6f708192";
 const group = "9f8e7d6c-5b4a-4392-8170-6f5e4d3c2b1a";
 const other = "11111111-2222-4333-8444-555555555555";
+const bigSelection = Array.from({ length: 250 }, (_, index) => `g${index}`).join(",");
 
 describe("validateInboxSearch", () => {
   it.each([
@@ -21,11 +22,17 @@ describe("validateInboxSearch", () => {
     ["direction in and out only", { direction: "sideways" }, { view: "all" }],
     ["an unknown order is dropped", { order: "random" }, { view: "all" }],
     ["a ticket id of the server's form stays", { ticket }, { view: "all", ticket }],
-    ["a ticket that is not an id is dropped", { ticket: "../auth/session" }, { view: "all" }],
+    ["a ticket id of another form stays, to be sent as one encoded segment", { ticket: "../auth/session" }, { view: "all", ticket: "../auth/session" }],
+    ["a ticket that is a dot segment or blank is dropped", { ticket: ".." }, { view: "all" }],
+    ["a blank ticket is dropped", { ticket: "  " }, { view: "all" }],
     ["a numeric ticket is dropped", { ticket: 12 }, { view: "all" }],
     ["group none and group ids stay", { group: "none", groups: `${group},${other}` }, { view: "all", group: "none", groups: `${group},${other}` }],
-    ["groups with a foreign entry are dropped", { groups: `${group},x` }, { view: "all" }],
-    ["a filter that is not an id is dropped", { filter: "mine", saved: group }, { view: "all", saved: group }],
+    ["groups of any form stay, trimmed and without empty entries", { groups: ` ${group}, x,,42 ` }, { view: "all", groups: `${group},x,42` }],
+    ["more than 200 groups stay", { groups: bigSelection }, { view: "all", groups: bigSelection }],
+    ["groups with a dot segment are dropped", { groups: `${group},..` }, { view: "all" }],
+    ["groups of commas alone are dropped", { groups: " , ," }, { view: "all" }],
+    ["filter and saved of any form stay, trimmed", { filter: " mine ", saved: 17 }, { view: "all", filter: "mine", saved: "17" }],
+    ["filter, saved and group dot segments are dropped", { filter: ".", saved: " .. ", group: ".." }, { view: "all" }],
   ])("%s", (_, search, expected) => {
     expect(validateInboxSearch(search as Record<string, unknown>)).toEqual(expected);
   });
@@ -44,9 +51,19 @@ describe("validateInboxSearch", () => {
       status: "open",
       view: "unassigned",
     });
-    expect(Object.keys(state)).toEqual([
+    const present = Object.entries(state).filter(([, value]) => value !== undefined).map(([key]) => key);
+    expect(present).toEqual([
       "view", "status", "group", "q", "until", "order", "direction", "has_attachments", "overdue", "ticket", "done",
     ]);
+  });
+
+  it("returns every member, undefined where the value was dropped", () => {
+    const state = validateInboxSearch({ status: "bogus", has_attachments: "yes", ticket: 12, saved: "  " });
+    expect(Object.keys(state)).toEqual([
+      "view", "status", "group", "groups", "filter", "saved", "q", "subject", "contact", "assignee", "tag", "mailbox",
+      "from", "until", "order", "direction", "has_attachments", "overdue", "ticket", "trash", "newsletters", "sent", "done",
+    ]);
+    expect(Object.values(state).filter((value) => value !== undefined)).toEqual(["all"]);
   });
 });
 

@@ -53,15 +53,15 @@ export function isTrashOrder(order: string | undefined): boolean {
   return order === undefined || order === "updated" || order === "relevance";
 }
 
-/** The server's ids are UUIDs; an address that carries anything else names nothing. */
-const idForm = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
-
-export function isServerId(value: string): boolean {
-  return idForm.test(value);
+/**
+ * Whether an id from the address can name a record: any text not blank after
+ * trimming, except the dot segments "." and "..", which no encoding keeps a
+ * path segment of their own.
+ */
+export function isUsableId(value: string): boolean {
+  const id = value.trim();
+  return id !== "" && id !== "." && id !== "..";
 }
-
-/** The maximum number of groups one selection holds. */
-export const maxSelectedGroups = 200;
 
 function textOf(value: unknown): string | undefined {
   if (typeof value === "number") return Number.isFinite(value) ? String(value) : undefined;
@@ -73,16 +73,15 @@ function isFlag(value: unknown): boolean {
   return value === true || value === 1 || value === "1" || value === '"1"';
 }
 
-const idParams: ReadonlySet<string> = new Set(["filter", "saved"]);
+const idParams: ReadonlySet<string> = new Set(["group", "filter", "saved"]);
 
 function checkedText(name: TextParam, value: unknown): string | undefined {
   const text = textOf(value);
   if (text === undefined) return undefined;
-  if (idParams.has(name)) return isServerId(text.trim()) ? text.trim() : undefined;
-  if (name === "group") return text.trim() === "none" || isServerId(text.trim()) ? text.trim() : undefined;
+  if (idParams.has(name)) return isUsableId(text) ? text.trim() : undefined;
   if (name === "groups") {
-    const ids = text.split(",").map((id) => id.trim());
-    return ids.length <= maxSelectedGroups && ids.every(isServerId) ? ids.join(",") : undefined;
+    const ids = text.split(",").map((id) => id.trim()).filter((id) => id !== "");
+    return ids.length > 0 && ids.every(isUsableId) ? ids.join(",") : undefined;
   }
   return text;
 }
@@ -91,13 +90,22 @@ function oneOf<T extends string>(list: readonly T[], value: unknown): T | undefi
   return (list as readonly unknown[]).includes(value) ? (value as T) : undefined;
 }
 
+/** Every member of the inbox state, in the validated state's order. */
+export const inboxStateKeys = [
+  "view", "status", ...textParams, "order", "direction", "has_attachments", "overdue", "ticket", "trash", "newsletters",
+  "sent", "done",
+] as const satisfies ReadonlyArray<keyof InboxState>;
+
 /**
  * The inbox state from raw search parameters: unknown views become "all",
- * everything invalid is dropped, ids must have the server's form, and the
- * members come out in one fixed order.
+ * everything invalid is dropped, ids must be usable path segments, and the
+ * members come out in one fixed order. Every member is present, undefined
+ * when dropped: the router lays the validated search over the raw one, so a
+ * member left out would keep its unchecked value from the address.
  */
 export function validateInboxSearch(search: Record<string, unknown>): InboxState {
-  const state: InboxState = { view: oneOf(inboxViews, search.view) ?? "all" };
+  const state = Object.fromEntries(inboxStateKeys.map((key) => [key, undefined])) as unknown as InboxState;
+  state.view = oneOf(inboxViews, search.view) ?? "all";
   const status = oneOf<StatusChoice>(["any", ...ticketStatuses], search.status);
   if (status) state.status = status;
   for (const name of textParams) {
@@ -111,7 +119,7 @@ export function validateInboxSearch(search: Record<string, unknown>): InboxState
   if (direction) state.direction = direction;
   if (typeof search.has_attachments === "boolean") state.has_attachments = search.has_attachments;
   if (typeof search.overdue === "boolean") state.overdue = search.overdue;
-  if (typeof search.ticket === "string" && isServerId(search.ticket)) state.ticket = search.ticket;
+  if (typeof search.ticket === "string" && isUsableId(search.ticket)) state.ticket = search.ticket;
   if (trash) state.trash = true;
   else {
     if (isFlag(search.newsletters)) state.newsletters = true;

@@ -8,6 +8,7 @@ import { useEffect } from "react";
 import { useTranslation } from "react-i18next";
 import { platform } from "@/api";
 import { toast } from "@/app-shell/toast";
+import { Toaster } from "@/app-shell/toaster";
 import { invokeShell, type DownloadNotice, type DownloadsBridge } from "@/desktop";
 import { EmptyState, buttonClasses } from "@/ui";
 import { isDesktopMainWindow } from "./window";
@@ -19,6 +20,8 @@ export function RootLayout() {
       {isDesktopMainWindow && <UpdateReporter />}
       {downloads && <DownloadNotices downloads={downloads} />}
       <Outlet />
+      {/* At the root, so that signed-out pages (sign-in, consent) show their toasts too. */}
+      <Toaster />
     </div>
   );
 }

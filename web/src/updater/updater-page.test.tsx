@@ -41,6 +41,8 @@ interface FakeShell {
   progress: UpdateProgress[];
   failures: Partial<Record<string, unknown>>;
   onAction?: (command: string) => void;
+  /** While set, progress answers wait for it. */
+  slowProgress?: Promise<void>;
 }
 
 function show(initial: UpdateDetails): { shell: FakeShell; calls: () => string[] } {
@@ -58,7 +60,10 @@ function show(initial: UpdateDetails): { shell: FakeShell; calls: () => string[]
     label: "updater",
     handlers: {
       update_details: answer("update_details", () => shell.details),
-      update_progress: answer("update_progress", () => shell.progress.shift() ?? shell.details.progress),
+      update_progress: async () => {
+        await shell.slowProgress;
+        return answer("update_progress", () => shell.progress.shift() ?? shell.details.progress)();
+      },
       update_install: action("update_install"),
       update_later: action("update_later"),
       update_skip: action("update_skip"),
@@ -188,7 +193,7 @@ describe("the offer view", () => {
 
 describe("installing", () => {
   it("follows the progress every 400 ms until the installation fails, then offers Retry", async () => {
-    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"], shouldAdvanceTime: true });
     const { shell, calls } = show(details({ offer: release() }));
     shell.onAction = (command) => {
       // The install task holds the release outside the offer field while it runs.
@@ -232,6 +237,27 @@ describe("installing", () => {
     await waitFor(() => expect(calls().filter((command) => command === "update_install")).toHaveLength(2));
     expect(await screen.findByRole("status")).toHaveTextContent("Downloading… 0 %");
     expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("Version 0.29.0 is available");
+  });
+
+  it("asks for the progress again only a poll interval after the previous answer, never while one is pending", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval"], shouldAdvanceTime: true });
+    const { shell, calls } = show(details({ offer: release(), progress: { state: "downloading", downloaded: 0, total: 10, error: null } }));
+    await screen.findByRole("status");
+    let answer = () => {};
+    shell.slowProgress = new Promise<void>((resolve) => (answer = resolve));
+    const asked = () => calls().filter((command) => command === "update_progress").length;
+    await act(() => vi.advanceTimersByTimeAsync(400));
+    expect(asked()).toBe(1);
+    // A slow answer: no second request meanwhile, however long it takes.
+    await act(() => vi.advanceTimersByTimeAsync(5_000));
+    expect(asked()).toBe(1);
+    shell.progress.push({ state: "downloading", downloaded: 5, total: 10, error: null });
+    shell.slowProgress = undefined;
+    await act(async () => answer());
+    await waitFor(() => expect(screen.getByRole("status")).toHaveTextContent("Downloading… 50 %"));
+    // And after the answer, the next request.
+    await act(() => vi.advanceTimersByTimeAsync(400));
+    await waitFor(() => expect(asked()).toBe(2));
   });
 
   it("an unknown size shows 0 % and an indeterminate bar", async () => {
@@ -312,7 +338,7 @@ describe("the other views", () => {
   });
 
   it("a failing progress call replaces the whole page by the unavailable alert", async () => {
-    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"], shouldAdvanceTime: true });
     vi.spyOn(console, "error").mockImplementation(() => {});
     const { shell } = show(details({ offer: release(), progress: { state: "downloading", downloaded: 1, total: 10, error: null } }));
     await screen.findByRole("status");

@@ -55,20 +55,27 @@ export function UpdaterPage() {
   const active = details !== null && isActive(details.progress);
   useEffect(() => {
     if (!active) return;
+    // One request at a time: the next one is asked for a poll interval after the answer, so a
+    // slow answer can never overwrite a newer one.
     let stopped = false;
-    const timer = setInterval(() => {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const poll = () => {
+      timer = undefined;
       invokeShell<UpdateProgress>("update_progress").then(
         (progress) => {
-          if (!stopped) setDetails((kept) => (kept ? { ...kept, progress } : kept));
+          if (stopped) return;
+          setDetails((kept) => (kept ? { ...kept, progress } : kept));
+          timer = setTimeout(poll, pollInterval);
         },
         () => {
           if (!stopped) setUnavailable(true);
         },
       );
-    }, pollInterval);
+    };
+    timer = setTimeout(poll, pollInterval);
     return () => {
       stopped = true;
-      clearInterval(timer);
+      if (timer !== undefined) clearTimeout(timer);
     };
   }, [active]);
 

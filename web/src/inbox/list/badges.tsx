@@ -10,12 +10,22 @@ import { useNow } from "./clock";
 import { formatLocalDateTime, formatSlaDuration } from "./format";
 import { slaOf } from "./params";
 
+// The one place of the marks' colours, for the list and the reader alike. Where only a hue is
+// given (amber, success green), the text takes the palette shade that keeps small text at 4.5:1 or
+// more on every background a row can have: white, the overdue tint, checked, current, under the
+// pointer, with the chip's own tint over each.
 export const statusTints: Record<string, string> = {
   new: "bg-accent text-accent-foreground",
   open: "bg-primary/15 text-primary",
-  pending: "bg-amber-500/15 text-amber-700 dark:text-amber-300",
-  resolved: "bg-success/15 text-success",
+  pending: "bg-amber-500/15 text-amber-800 dark:text-amber-300",
+  resolved: "bg-success/15 text-green-800 dark:text-green-300",
   closed: "bg-muted text-muted-foreground",
+};
+
+/** The colours of the priority marks: amber for high, the destructive text colour for urgent. */
+export const priorityTones: Record<"high" | "urgent", string> = {
+  high: "text-amber-800 dark:text-amber-400",
+  urgent: "text-destructive-text",
 };
 
 export const chip = "inline-flex shrink-0 items-center gap-1 rounded-full px-1.5 py-px text-[0.7rem] leading-4 font-medium whitespace-nowrap";
@@ -42,7 +52,7 @@ export function PriorityMark({ priority, textClassName }: { priority: string; te
   return (
     <span
       data-priority={priority}
-      className={cn(chip, "px-0", urgent ? "text-destructive-text" : "text-amber-600 dark:text-amber-400")}
+      className={cn(chip, "px-0", priorityTones[priority])}
     >
       <Icon aria-hidden className="size-3.5" />
       <span className={textClassName}>{t(`ticket.priority.${priority}`)}</span>
@@ -83,7 +93,7 @@ export function ImportedBadge({ textClassName }: { textClassName?: string }) {
 
 export const slaTints = {
   overdue: "bg-destructive/10 text-destructive-text",
-  soon: "bg-amber-500/15 text-amber-700 dark:text-amber-300",
+  soon: "bg-amber-500/15 text-amber-800 dark:text-amber-300",
   later: "bg-muted text-muted-foreground",
 } as const;
 
@@ -95,15 +105,37 @@ export interface SlaViewProps {
   className?: string;
 }
 
+/**
+ * The badge texts made so far, per translation function: formatting a message
+ * is costly, and the rows of a long list repeat the same few durations.
+ */
+const slaTexts = new WeakMap<TFunction, Map<string, string>>();
+
+function slaText(t: TFunction, language: string, overdue: boolean, minutes: number): string {
+  let made = slaTexts.get(t);
+  if (!made) {
+    made = new Map();
+    slaTexts.set(t, made);
+  }
+  const key = `${language}|${overdue ? "o" : "l"}|${minutes}`;
+  let text = made.get(key);
+  if (text === undefined) {
+    text = overdue
+      ? t("sla.badge.overdue", { time: formatSlaDuration(-minutes, language) })
+      : t("sla.badge.left", { time: formatSlaDuration(minutes, language) });
+    // Bounded: a clock that runs for days meets new minutes all the time.
+    if (made.size >= 5_000) made.clear();
+    made.set(key, text);
+  }
+  return text;
+}
+
 /** The SLA badge for a given time and language (rows pass the shared clock's time). */
 export function SlaView({ due, now, language, t, className }: SlaViewProps) {
   if (!due) return null;
   const sla = slaOf(due, now);
   if (!sla) return null;
-  const text =
-    sla.mark === "overdue"
-      ? t("sla.badge.overdue", { time: formatSlaDuration(-sla.minutes, language) })
-      : t("sla.badge.left", { time: formatSlaDuration(sla.minutes, language) });
+  const text = slaText(t, language, sla.mark === "overdue", sla.minutes);
   return (
     <span
       data-sla={sla.mark}

@@ -116,8 +116,11 @@ function NewslettersEmpty({ params, onStatus }: { params: ListParams; onStatus: 
   return <EmptyState icon={Inbox} title={t("inbox.empty.title")} text={t("inbox.empty.text")} />;
 }
 
-/** Rows drawn at once when a list appears; the rest follow in steps so that the first ones show early. */
-export const firstRows = 100;
+/**
+ * Rows drawn at once when a list appears (more than a tall window shows); the
+ * rest follow in steps so that the first ones show early.
+ */
+export const firstRows = 40;
 const rowsPerStep = 300;
 
 /**
@@ -147,8 +150,14 @@ interface RowsProps {
   onPress: (id: string, press: RowPress) => void;
 }
 
-/** Rows per block that the browser may skip while it is out of view. */
-const rowsPerBlock = 10;
+/**
+ * Rows per block that the browser may skip while it is out of view, and
+ * blocks per group. Small blocks keep the work of each block that scrolls into
+ * view small; groups of blocks that the browser skips as a whole keep the
+ * bookkeeping of all the other blocks out of every frame.
+ */
+const rowsPerBlock = 5;
+const blocksPerGroup = 20;
 
 interface Section {
   /** The month heading's instant, when the section opens a month. */
@@ -167,10 +176,23 @@ function sectionsOf(rows: readonly TicketSummary[], headings: ReadonlyMap<number
   return sections;
 }
 
-function blocksOf(rows: readonly TicketSummary[]): TicketSummary[][] {
-  const blocks: TicketSummary[][] = [];
-  for (let start = 0; start < rows.length; start += rowsPerBlock) blocks.push(rows.slice(start, start + rowsPerBlock));
-  return blocks;
+function chunksOf<T>(items: readonly T[], size: number): T[][] {
+  const chunks: T[][] = [];
+  for (let start = 0; start < items.length; start += size) chunks.push(items.slice(start, start + size));
+  return chunks;
+}
+
+/** A part of the list that the browser skips (style, layout, paint) until it comes near the view. */
+function Skippable({ rows, children }: { rows: number; children: ReactNode }) {
+  return (
+    <div
+      role="none"
+      style={{ "--rows": rows } as CSSProperties}
+      className="[contain-intrinsic-size:auto_calc(var(--rows)*3.5rem)] [content-visibility:auto] @min-[44rem]/list:[contain-intrinsic-size:auto_calc(var(--rows)*2.5rem)]"
+    >
+      {children}
+    </div>
+  );
 }
 
 function Rows({ rows, order, openId, onPress }: RowsProps) {
@@ -192,31 +214,28 @@ function Rows({ rows, order, openId, onPress }: RowsProps) {
               {formatMonthHeading(section.heading, language)}
             </div>
           )}
-          {blocksOf(section.rows).map((block, blockIndex) => (
-            // Blocks out of view skip style, layout and paint until they scroll near; blocks rather
-            // than single rows keep the browser's bookkeeping small in long lists.
-            <div
-              role="none"
-              key={blockIndex}
-              style={{ "--rows": block.length } as CSSProperties}
-              className="[contain-intrinsic-size:auto_calc(var(--rows)*3.5rem)] [content-visibility:auto] @min-[44rem]/list:[contain-intrinsic-size:auto_calc(var(--rows)*2.5rem)]"
-            >
-              {block.map((ticket) => (
-                <div role="listitem" key={ticket.id}>
-                  <TicketRow
-                    ticket={ticket}
-                    texts={texts}
-                    groupName={ticket.group_id ? names.get(ticket.group_id) : undefined}
-                    assigneeName={ticket.assignee_id ? (byId.get(ticket.assignee_id)?.name ?? null) : null}
-                    deletedByName={ticket.trash?.deleted_by ? (byId.get(ticket.trash.deleted_by)?.name ?? null) : null}
-                    current={ticket.id === openId}
-                    checked={false}
-                    now={now}
-                    onPress={onPress}
-                  />
-                </div>
+          {chunksOf(section.rows, rowsPerBlock * blocksPerGroup).map((group, groupIndex) => (
+            <Skippable key={groupIndex} rows={group.length}>
+              {chunksOf(group, rowsPerBlock).map((block, blockIndex) => (
+                <Skippable key={blockIndex} rows={block.length}>
+                  {block.map((ticket) => (
+                    <div role="listitem" key={ticket.id}>
+                      <TicketRow
+                        ticket={ticket}
+                        texts={texts}
+                        groupName={ticket.group_id ? names.get(ticket.group_id) : undefined}
+                        assigneeName={ticket.assignee_id ? (byId.get(ticket.assignee_id)?.name ?? null) : null}
+                        deletedByName={ticket.trash?.deleted_by ? (byId.get(ticket.trash.deleted_by)?.name ?? null) : null}
+                        current={ticket.id === openId}
+                        checked={false}
+                        now={now}
+                        onPress={onPress}
+                      />
+                    </div>
+                  ))}
+                </Skippable>
               ))}
-            </div>
+            </Skippable>
           ))}
         </div>
       ))}
@@ -309,7 +328,13 @@ export function TicketList({ state, conditions, listName, onStatus, onOrder, onS
         ref={scrollRef}
         data-list-scroll
         aria-busy={pages.isFetching}
-        className={cn("relative min-h-0 overflow-y-auto", height === undefined && "flex-1", stale && "opacity-70")}
+        className={cn(
+          // Opaque, so that the browser scrolls it without painting it again. The scroll padding keeps a
+          // focused row clear of the sticky column header and month heading.
+          "relative min-h-0 overflow-y-auto bg-background scroll-pt-[calc(1.5rem+2px)] @min-[44rem]/list:scroll-pt-[calc(3rem+2px)]",
+          height === undefined && "flex-1",
+          stale && "opacity-70",
+        )}
         style={height === undefined ? undefined : { height }}
       >
         {body}

@@ -9,7 +9,7 @@ import { memo, type KeyboardEvent, type MouseEvent } from "react";
 // override each other, and a list of thousands of rows cannot afford a merge per element.
 import { clsx as cn } from "clsx";
 import { initialsOf } from "@/app-shell/users";
-import { badge, chip, SlaView, statusTints } from "./badges";
+import { badge, chip, priorityTones, SlaView, statusTints } from "./badges";
 import { formatBytes, formatFullDate, formatLocalDateTime, formatMediumDateTime, formatRelative } from "./format";
 import { purgeDays, ticketState, type TicketState } from "./params";
 import type { TicketSummary } from "./queries";
@@ -207,7 +207,7 @@ function RowView(props: TicketRowProps) {
           {priority && (
             <span
               data-priority={priority}
-              className={cn(chip, "px-0", priority === "urgent" ? "text-destructive-text" : "text-amber-600 dark:text-amber-400")}
+              className={cn(chip, "px-0", priorityTones[priority])}
             >
               <PriorityIcon aria-hidden className="size-3.5" />
               <span className={cn(badgeText, "@min-[44rem]/list:sr-only")}>{texts.priorities[priority]}</span>

@@ -1,7 +1,7 @@
 // The notification bell of the navigation.
 
 import { Bell } from "lucide-react";
-import { useState } from "react";
+import { useCallback, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { getNotificationsUnreadCount } from "@/public";
 import { cn } from "@/ui";
@@ -11,11 +11,18 @@ import { badgeText } from "./texts";
 export function NotificationBell() {
   const { t } = useTranslation();
   const [open, setOpen] = useState(false);
+  const bell = useRef<HTMLButtonElement>(null);
+  // However the panel closes (Escape, its close button, a chosen notification), the focus comes back here.
+  const close = useCallback(() => {
+    setOpen(false);
+    bell.current?.focus();
+  }, []);
   const { data } = getNotificationsUnreadCount.useQuery<{ count?: number }>();
   const count = typeof data?.count === "number" ? data.count : 0;
   return (
     <div className="relative">
       <button
+        ref={bell}
         type="button"
         aria-label={t("notifications.bell", { count })}
         aria-expanded={open}
@@ -36,7 +43,7 @@ export function NotificationBell() {
           </span>
         )}
       </button>
-      {open && <NotificationsPanel onClose={() => setOpen(false)} />}
+      {open && <NotificationsPanel onClose={close} />}
     </div>
   );
 }

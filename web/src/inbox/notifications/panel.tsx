@@ -8,6 +8,9 @@ import { useUsersDirectory } from "@/app-shell/users";
 import { getNotifications, postNotificationsRead, useIdempotencyKey } from "@/public";
 import { cn } from "@/ui";
 import type { NotificationsPage } from "../feed/notifier";
+
+/** The kit's keyboard focus: a ring-coloured border and a 3-pixel ring at 50 %. */
+const focusRing = "outline-none focus-visible:border-ring focus-visible:ring-[3px] focus-visible:ring-ring/50";
 import { formatLocalDateTime } from "../list/format";
 import { notificationLine, type NotificationItem } from "./texts";
 
@@ -99,7 +102,7 @@ export function NotificationsPanel({ onClose }: { onClose: () => void }) {
           type="button"
           aria-label={t("notifications.close")}
           onClick={onClose}
-          className="rounded-md px-2 text-lg leading-none outline-none hover:bg-muted focus-visible:ring-2 focus-visible:ring-ring/50"
+          className={cn("rounded-md border border-transparent px-2 text-lg leading-none hover:bg-muted", focusRing)}
         >
           ×
         </button>
@@ -113,7 +116,7 @@ export function NotificationsPanel({ onClose }: { onClose: () => void }) {
           type="button"
           disabled={!until || mark.isPending}
           onClick={() => until && mark.mutate({ until })}
-          className="ms-auto rounded-md px-2 py-0.5 text-primary outline-none hover:bg-muted disabled:opacity-50"
+          className={cn("ms-auto rounded-md border border-transparent px-2 py-0.5 text-primary hover:bg-muted disabled:opacity-50", focusRing)}
         >
           {t("notifications.readAll")}
         </button>
@@ -135,7 +138,8 @@ export function NotificationsPanel({ onClose }: { onClose: () => void }) {
                   data-read={item.read || undefined}
                   onClick={() => press(item)}
                   className={cn(
-                    "grid w-full gap-0.5 border-b px-3 py-2 text-start text-sm outline-none hover:bg-muted focus-visible:bg-muted",
+                    "grid w-full gap-0.5 border-b px-3 py-2 text-start text-sm hover:bg-muted focus-visible:bg-muted focus-visible:ring-inset",
+                    focusRing,
                     item.read ? "text-muted-foreground" : "font-semibold",
                   )}
                 >
@@ -155,7 +159,7 @@ export function NotificationsPanel({ onClose }: { onClose: () => void }) {
               type="button"
               disabled={isFetchingNextPage}
               onClick={() => void fetchNextPage({ cancelRefetch: false })}
-              className="rounded-md px-3 py-1 text-sm text-primary hover:bg-muted disabled:opacity-60"
+              className={cn("rounded-md border border-transparent px-3 py-1 text-sm text-primary hover:bg-muted disabled:opacity-60", focusRing)}
             >
               {isFetchingNextPage ? t("notifications.loading") : t("notifications.more")}
             </button>
