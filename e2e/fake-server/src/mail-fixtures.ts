@@ -50,7 +50,7 @@ p::after{content:url("${OUTSIDE}/after.png")}</style>
 <p id="hello">Hello from the hostile fixture</p>
 <script>parent.__mailScriptRan = "body script";</script>
 <img src="${OUTSIDE}/tracker.gif" width="1" height="1" onerror="parent.__mailScriptRan='img onerror'">
-<img srcset="${OUTSIDE}/srcset.png 1x" alt="srcset">
+<img srcset="${OUTSIDE}/srcset.png 1x" alt="set of sources">
 <picture><source srcset="${OUTSIDE}/picture.png"><img src="${OUTSIDE}/picture-img.png" alt="picture"></picture>
 <table background="${OUTSIDE}/table-bg.png"><tr><td background="${OUTSIDE}/td-bg.png">cell</td></tr></table>
 <div style="background:url('${OUTSIDE}/inline-bg.png');position:fixed;top:0;left:0;color:red" class="hostile-bg">styled</div>

@@ -49,6 +49,9 @@ export function cleanComposerHtml(html: string): string {
     ALLOWED_TAGS: COMPOSER_TAGS,
     ALLOWED_ATTR: COMPOSER_ATTRIBUTES,
     ALLOW_DATA_ATTR: false,
+    // The placeholder's address is judged below (only http and https stay); the cleaner must not
+    // drop the address alone and leave the label behind as text.
+    ADD_URI_SAFE_ATTR: ["data-corvane-image"],
     RETURN_DOM_FRAGMENT: true,
   });
   if (!(fragment !== null && typeof fragment === "object" && "querySelectorAll" in fragment)) return "";
