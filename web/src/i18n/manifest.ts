@@ -30,7 +30,6 @@ export const manifest = {
     "scan.pending", "scan.clean", "scan.infected", "scan.unscannable", "error.pending", "error.blocked", "error.gone",
     "error.unavailable", "error.tooLarge", "error.failed", "error.notAllowed", "previewTitle", "closePreview",
     "previewLoading", "previewFailed", "pdfPages", "previousPage", "nextPage", "pageNumber", "pdfPage", "notAllowed",
-    "download",
   ],
   auth: [
     "footer", "brand.label", "brand.kicker", "brand.headline", "brand.inbox.title", "brand.inbox.text",
@@ -251,7 +250,6 @@ export const manifest = {
     "imagesTrustError", "imagesTrustedSender", "imagesTrustedByCompany", "imagesForget", "linkWarningTitle",
     "linkWarningShown", "linkWarningReal", "linkWarningCancel", "linkWarningOpen", "imagesShowOnce", "imagesMore",
     "imagesShown", "imagesHide", "unverified", "unverifiedHint", "imagesUnchecked",
-    "noText",
   ],
   nav: [
     "label", "userMenu", "tickets", "account", "settings", "workspace", "contacts", "company",
