@@ -144,7 +144,7 @@ export function AttachmentsView({ ticket, message }: { ticket: string; message: 
                       })
                     }
                   >
-                    {t("attachments.download")}
+                    {t("items.download")}
                   </Button>
                 </span>
               </div>

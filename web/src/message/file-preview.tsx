@@ -150,7 +150,7 @@ export function FilePreview({ name, file, contentType, onDownload, onClose }: Fi
         <header className="flex items-center gap-2 border-b px-4 py-2">
           <h2 className="min-w-0 flex-1 truncate font-medium">{name}</h2>
           <Button size="sm" variant="outline" onClick={onDownload}>
-            {t("attachments.download")}
+            {t("items.download")}
           </Button>
           <Button ref={close} size="sm" variant="outline" onClick={onClose}>
             {t("attachments.closePreview")}

@@ -63,7 +63,7 @@ function LinkedText({ text }: { text: string }) {
 export function TextView({ text }: { text: string }) {
   const { t } = useTranslation();
   const parts = useMemo(() => splitMailText(text), [text]);
-  if (parts.length === 0) return <p className="text-sm text-muted-foreground">{t("message.noText")}</p>;
+  if (parts.length === 0) return <p className="text-sm text-muted-foreground">{t("reader.noText")}</p>;
   return (
     <div className="grid gap-2 text-sm break-words whitespace-pre-wrap" data-slot="mail-text">
       {parts.map((part, index) =>

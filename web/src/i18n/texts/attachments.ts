@@ -32,7 +32,6 @@ export default defineGroup("attachments", {
     pageNumber: "Page {current} of {total}",
     pdfPage: "PDF page {number}",
     notAllowed: "Your profile does not allow downloading such files.",
-    download: "Download",
   },
   ru: {
     title: "Вложения письма",
@@ -65,7 +64,6 @@ export default defineGroup("attachments", {
     pageNumber: "Страница {current} из {total}",
     pdfPage: "Страница PDF {number}",
     notAllowed: "Ваш профиль не разрешает скачивать такие файлы.",
-    download: "Скачать",
   },
   de: {
     title: "Anhänge der Nachricht",
@@ -98,6 +96,5 @@ export default defineGroup("attachments", {
     pageNumber: "Seite {current} von {total}",
     pdfPage: "PDF-Seite {number}",
     notAllowed: "Ihr Profil erlaubt das Herunterladen solcher Dateien nicht.",
-    download: "Herunterladen",
   },
 });

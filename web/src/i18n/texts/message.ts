@@ -56,7 +56,6 @@ export default defineGroup("message", {
     unverified: "Unverified",
     unverifiedHint: "Sender not confirmed by SPF, DKIM and DMARC: the address may be forged",
     imagesUnchecked: "The sender could not be checked (SPF, DKIM, DMARC) — “always show” is unavailable.",
-    noText: "This message has no text part.",
   },
   ru: {
     linkAddress: "Полный адрес ссылки",
@@ -91,7 +90,7 @@ export default defineGroup("message", {
     erased: "Оригинал недоступен: его ключи шифрования удалены.",
     tooLarge: "Письмо слишком большое для просмотра. Текстовый вид по-прежнему доступен.",
     imagesHidden:
-      "{count, plural, =0 {Внешних изображений не скрыто} one {Скрыто # внешнее изображение} few {Скрыто # внешних изображения} many {Скрыто # внешних изображений} other {Скрыто # внешнего изображения}}",
+      "{count, plural, one {Скрыто # внешнее изображение} few {Скрыто # внешних изображения} many {Скрыто # внешних изображений} other {Скрыто # внешнего изображения}}",
     imagesShow: "Показать изображения",
     imagesTrustAddress: "Всегда от {address}",
     imagesTrustDomain: "Всегда от @{domain}",
@@ -114,7 +113,6 @@ export default defineGroup("message", {
     unverified: "Не подтверждён",
     unverifiedHint: "Отправитель не подтверждён SPF, DKIM и DMARC: адрес может быть подделан",
     imagesUnchecked: "Отправителя не удалось проверить (SPF, DKIM, DMARC) — «показывать всегда» недоступно.",
-    noText: "В письме нет текстовой части.",
   },
   de: {
     linkAddress: "Vollständige Linkadresse",
@@ -171,6 +169,5 @@ export default defineGroup("message", {
     unverified: "Nicht bestätigt",
     unverifiedHint: "Absender nicht durch SPF, DKIM und DMARC bestätigt: die Adresse kann gefälscht sein",
     imagesUnchecked: "Der Absender konnte nicht geprüft werden (SPF, DKIM, DMARC) — „immer anzeigen“ ist nicht verfügbar.",
-    noText: "Diese Nachricht hat keinen Textteil.",
   },
 });
