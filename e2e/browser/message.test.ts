@@ -522,6 +522,12 @@ describe("the message view against the fake server", () => {
     await frame.locator("#mail").click();
     await page.waitForFunction(() => (window as unknown as { __opened: string[] }).__opened.length === 3);
     expect(await opened(page)).toEqual(["https://evil.example/pay", "https://news.shop.example/offer", "mailto:help@shop.example"]);
+    // An inline picture shows (as an object address: the frame has the page's image policy too).
+    await page.waitForFunction(() => {
+      const doc = document.querySelector<HTMLIFrameElement>('iframe[title="Message HTML content"]')?.contentDocument;
+      const img = doc?.querySelector<HTMLImageElement>("#inline-picture");
+      return img?.complete === true && img.naturalWidth === 4 && img.src.startsWith("blob:");
+    });
     // The quote is folded.
     expect(await frame.locator("details.mail-fold > summary").textContent()).toBe("Show quoted text");
 

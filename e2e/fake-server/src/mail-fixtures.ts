@@ -80,6 +80,7 @@ p::after{content:url("${OUTSIDE}/after.png")}</style>
 export const LINKS_HTML = `<p>Please pay at <a id="deceptive" href="https://evil.example/pay">www.bank.example</a>.</p>
 <p>Our site: <a id="safe" href="https://news.shop.example/offer">www.shop.example</a></p>
 <p>Write to <a id="mail" href="mailto:help@shop.example">help@shop.example</a></p>
+<p><img id="inline-picture" alt="inline picture" src="data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAQAAAACCAIAAADwyuo0AAAAG0lEQVR4nGM4oRF1QiNKBIwYTmjcOaFxRwSMAHXWCYn4xt9zAAAAAElFTkSuQmCC"></p>
 <blockquote type="cite">An older message</blockquote>`;
 
 const IMAGES_HTML = (pictures: string) =>
