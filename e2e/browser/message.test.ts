@@ -476,7 +476,7 @@ describe("mail rules, in the browser engine", () => {
 });
 
 describe("the message view against the fake server", () => {
-  test("hostile mail: the frame is sandboxed under its own policy, runs no script and fetches nothing outside", async ({ page, fake, outside }) => {
+  test("hostile mail: the frame is sandboxed under its own policy, runs no script and fetches nothing outside", async ({ page, fake, control, outside }) => {
     await openHarness(page, fake, "hostile");
     const frame = page.locator('iframe[title="Message HTML content"]');
     await frameOf(page).locator("#hello").waitFor();
@@ -495,12 +495,12 @@ describe("the message view against the fake server", () => {
     expect(await page.evaluate(() => (window as unknown as { __mailScriptRan?: string }).__mailScriptRan)).toBeUndefined();
     // Every request went to the fake server: none to another host, none for the fixture's addresses.
     expect(outside).toEqual([]);
-    const log = await requests(FakeClientOf(fake), "/");
+    const log = await requests(control, "/");
     expect(log.filter((r) => /outside|tracker|\.swf|font\.woff|link\.css|import\.css/.test(r.path))).toEqual([]);
     // Accessibility check of this state: the shared helper's call goes here.
   });
 
-  test("links: a deceptive one asks first, a safe one and mailto open at once; received copies", async ({ page, fake, outside }) => {
+  test("links: a deceptive one asks first, a safe one and mailto open at once; received copies", async ({ page, fake, control, outside }) => {
     await openHarness(page, fake, "links");
     const frame = frameOf(page);
     await frame.locator("#deceptive").click();
@@ -536,12 +536,12 @@ describe("the message view against the fake server", () => {
     await page.getByRole("combobox", { name: "Received copy" }).click();
     await page.getByRole("option", { name: /^sales@northwind\.test · / }).click();
     await frame.getByText("Received by sales@northwind.test").waitFor();
-    const log = await requests(FakeClientOf(fake), `/api/v1/tickets/${MAIL_FIXTURE_TICKET}/messages/links/content`);
+    const log = await requests(control, `/api/v1/tickets/${MAIL_FIXTURE_TICKET}/messages/links/content`);
     expect(log.map((r) => new URLSearchParams(r.query).get("delivery_id"))).toContain("copy-2");
     expect(outside).toEqual([]);
   });
 
-  test("the image bar: show once, hide, trust the sender and stop trusting", async ({ page, fake, outside }) => {
+  test("the image bar: show once, hide, trust the sender and stop trusting", async ({ page, fake, control, outside }) => {
     await openHarness(page, fake, "images");
     const bar = page.locator('[data-slot="image-bar"]');
     await bar.getByText("2 external images hidden").waitFor();
@@ -560,11 +560,11 @@ describe("the message view against the fake server", () => {
 
     await bar.getByRole("button", { name: "More image options" }).click();
     await page.getByRole("menuitem", { name: "Always from news@letters.example" }).click();
-    await page.getByText("Images from this sender will now be shown right away.").waitFor();
+    await page.getByText("Images from this sender will now be shown right away.").first().waitFor();
     await bar.getByText("Images shown: trusted sender").waitFor();
     await bar.getByRole("button", { name: "Stop trusting news@letters.example" }).click();
     await bar.getByText("2 external images hidden").waitFor();
-    const log = await requests(FakeClientOf(fake), "/api/v1/me/trusted-senders");
+    const log = await requests(control, "/api/v1/me/trusted-senders");
     expect(log.filter((r) => r.method !== "GET").map((r) => [r.method, r.status, r.method === "POST" ? JSON.parse(r.body) : null])).toEqual([
       ["POST", 201, { kind: "address", value: "news@letters.example" }],
       ["DELETE", 204, null],
@@ -645,9 +645,3 @@ describe("the message view against the fake server", () => {
     expect(outside).toEqual([]);
   });
 });
-
-// The fake server's own client, for its request log.
-import { FakeClient } from "../fake-server/src/client.js";
-function FakeClientOf(fake: RunningFakeServer): FakeClient {
-  return FakeClient.remote(fake.url);
-}

@@ -13,8 +13,6 @@ import { domainOf, imageState, ownTrustedEntry, type ImagesInfo, type TrustedSen
 export interface ImageBarProps {
   images: ImagesInfo | null | undefined;
   senderCheck?: string | null;
-  /** Whether external images were asked for in this view. */
-  requested: boolean;
   onRequest: (show: boolean) => void;
   /** Refetches this message's content. */
   onChanged: () => void;

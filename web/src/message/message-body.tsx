@@ -143,7 +143,6 @@ export function MessageBody({ ticket, message, tools, translation }: MessageBody
         <ImageBar
           images={answer.images}
           senderCheck={message.sender_check}
-          requested={showImages}
           onRequest={setShowImages}
           onChanged={() => void content.refetch()}
         />
