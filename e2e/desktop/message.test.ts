@@ -50,30 +50,37 @@ describe("hostile mail in the desktop program", () => {
     reached.length = 0;
     const html = HOSTILE_HTML.replaceAll(OUTSIDE, outside);
     const document = `<!doctype html><html><head><meta http-equiv="Content-Security-Policy" content="${POLICY}"><meta name="referrer" content="no-referrer"></head><body>${html}</body></html>`;
-    const outcome = await program.run<string>(
-      `const done = arguments[arguments.length - 1];
-       const frame = document.createElement("iframe");
+    await program.run(
+      `const frame = document.createElement("iframe");
        frame.setAttribute("sandbox", "allow-same-origin");
        frame.setAttribute("referrerpolicy", "no-referrer");
        frame.title = "Message HTML content";
-       frame.addEventListener("load", () => {
-         const doc = frame.contentDocument;
-         done(JSON.stringify({
-           ran: globalThis.__mailScriptRan ?? null,
-           hello: doc ? doc.getElementById("hello")?.textContent ?? null : null,
-           where: frame.contentWindow ? String(frame.contentWindow.location.href) : null,
-         }));
-       }, { once: true });
        frame.srcdoc = arguments[0];
-       document.body.append(frame);`,
+       document.body.append(frame);
+       arguments[arguments.length - 1](true);`,
       document,
+    );
+    // The frame's document is complete once everything it fetched has loaded or failed.
+    const outcome = await until("the framed mail, loaded", () =>
+      program.run<string>(
+        `const frame = document.querySelector('iframe[title="Message HTML content"]');
+         const doc = frame && frame.contentDocument;
+         // Through the prototype: the raw fixture clobbers the document's own members on purpose.
+         const hello = doc && Document.prototype.getElementById.call(doc, "hello");
+         arguments[arguments.length - 1](doc && doc.readyState === "complete" && hello ? JSON.stringify({
+           ran: globalThis.__mailScriptRan ?? null,
+           hello: hello.textContent,
+           where: String(frame.contentWindow.location.href),
+         }) : "");`,
+      ),
+      30_000,
     );
     const result = JSON.parse(outcome) as { ran: string | null; hello: string | null; where: string | null };
     expect(result).toEqual({ ran: null, hello: "Hello from the hostile fixture", where: "about:srcdoc" });
     // Clicking the script link inside the frame does nothing either.
     await program.run(
       `const frame = document.querySelector('iframe[title="Message HTML content"]');
-       frame.contentDocument.getElementById("js-link").click();
+       Document.prototype.getElementById.call(frame.contentDocument, "js-link").click();
        arguments[arguments.length - 1](true);`,
     );
     const after = await program.run<string>(
