@@ -74,7 +74,8 @@ export function HtmlView({ html }: HtmlViewProps) {
   const { t } = useTranslation();
   const pictures = useResolvedPictures(html);
   const labels = useMemo(() => ({ quote: t("message.showQuote"), signature: t("message.showSignature") }), [t]);
-  const document = useMemo(() => (pictures.ready ? buildMailDocument(html, labels, pictures.map) : null), [html, labels, pictures]);
+  const { ready, map } = pictures;
+  const document = useMemo(() => (ready ? buildMailDocument(html, labels, map) : null), [html, labels, ready, map]);
   const { ref, height } = useFrameHeight(document ?? "");
   const [warning, setWarning] = useState<Warning | null>(null);
 
