@@ -15,7 +15,8 @@ export interface HarnessBuild {
   remove(): void;
 }
 
-export async function buildKitHarness(): Promise<HarnessBuild> {
+/** Builds a harness page; `config` names another harness's Vite configuration (the kit's by default). */
+export async function buildKitHarness(config = join(HERE, "vite.config.ts")): Promise<HarnessBuild> {
   if (!existsSync(VITE)) throw new Error(`No Vite in ${VITE}: install the web project's modules (npm ci in web/).`);
   const dir = mkdtempSync(join(tmpdir(), "corvane-kit-harness-"));
   const remove = () => rmSync(dir, { recursive: true, force: true });
@@ -25,8 +26,8 @@ export async function buildKitHarness(): Promise<HarnessBuild> {
         process.execPath,
         // Each build has a folder of its own, so builds of overlapping test runs need not wait for
         // each other (Vite refuses a second build of the same project unless told so).
-        [VITE, "build", "--bypass-lock", "--config", join(HERE, "vite.config.ts"), "--outDir", dir, "--emptyOutDir"],
-        { cwd: HERE, timeout: 45_000, maxBuffer: 16 << 20 },
+        [VITE, "build", "--bypass-lock", "--config", config, "--outDir", dir, "--emptyOutDir"],
+        { cwd: dirname(config), timeout: 45_000, maxBuffer: 16 << 20 },
         (error, stdout, stderr) => {
           if (error) reject(new Error(`building the kit harness failed: ${error.message}\n${stdout}${stderr}`));
           else resolve();

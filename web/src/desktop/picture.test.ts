@@ -87,9 +87,13 @@ describe("resolvePicture: the server's mail pictures", () => {
 
 describe("webPlatform.picture", () => {
   const origin = window.location.origin;
+  // Inline pictures become object addresses, as on the desktop: a mail frame inherits the page's
+  // image policy, which admits blob: but not data: addresses.
+  it("turns an inline PNG into an object address", async () => {
+    await expect(webPlatform.picture("data:image/png;base64,AAEC")).resolves.toMatch(/^blob:/);
+  });
   it.each<[string, string, boolean]>([
-    ["an inline PNG", "data:image/png;base64,AAEC", true],
-    ["an inline picture without base64 (the browser reads it)", "data:image/gif,GIF89a", true],
+    ["an inline picture without base64", "data:image/gif,GIF89a", false],
     ["an inline SVG", "data:image/svg+xml;base64,PHN2Zz4=", false],
     ["a same-origin mail picture", `${origin}/api/v1/mail-images/p?x=1`, true],
     ["a foreign mail picture", "https://elsewhere.example/api/v1/mail-images/p", false],

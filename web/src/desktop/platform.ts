@@ -74,7 +74,9 @@ export const webPlatform: Platform = {
     if (link) globalThis.location.replace(link);
   },
   picture: async (address) => {
-    if (isImageDataAddress(address)) return address;
+    // Mail frames inherit the page's image policy ('self' and blob: only), so an inline picture
+    // becomes an object address here too.
+    if (isImageDataAddress(address)) return resolvePicture(address);
     const url = mailPictureUrl(address);
     return url && url.origin === window.location.origin ? address : null;
   },

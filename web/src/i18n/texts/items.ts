@@ -1,7 +1,7 @@
 import { defineGroup } from "../define";
 
 export default defineGroup("items", {
-  en: {},
-  ru: {},
-  de: {},
+  en: { download: "Download" },
+  ru: { download: "Скачать" },
+  de: { download: "Herunterladen" },
 });
