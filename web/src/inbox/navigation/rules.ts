@@ -1,7 +1,9 @@
 // The pure rules of the navigation pane: groups selections, colours and the colour grid's keys.
 
 import { groupColors, type GroupColor } from "../data/groups";
-import { maxSelectedGroups } from "../state";
+
+/** The most groups that pressing with Ctrl/Cmd gathers into one selection. */
+export const maxSelectedGroups = 200;
 
 /** A groups selection: "none" (tickets without a group), group ids joined by commas, or nothing. */
 export type GroupsSelection = string | undefined;

@@ -129,7 +129,9 @@ describe("saved searches", () => {
   });
 
   it("a stored query goes through the address's own validation", () => {
-    expect(openedSavedSearch({ id: g2, query: { view: "inbox", groups: "not-an-id", trash: true, order: "due", done: true } })).toEqual({
+    const opened = openedSavedSearch({ id: g2, query: { view: "inbox", groups: "  ", trash: true, order: "due", done: true } });
+    // The validator names every key; the refused ones are left undefined.
+    expect(Object.fromEntries(Object.entries(opened).filter(([, value]) => value !== undefined))).toEqual({
       view: "all",
       status: "any",
       saved: g2,
