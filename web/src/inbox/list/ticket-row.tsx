@@ -13,6 +13,7 @@ import { badge, chip, SlaView, statusTints } from "./badges";
 import { formatBytes, formatFullDate, formatLocalDateTime, formatMediumDateTime, formatRelative } from "./format";
 import { purgeDays, ticketState, type TicketState } from "./params";
 import type { TicketSummary } from "./queries";
+import { TicketMenuButton, type TicketMenuHandle } from "../ticket/menu";
 
 /** How a row was pressed; the list decides what each means. */
 export interface RowPress {
@@ -96,6 +97,12 @@ export interface TicketRowProps {
   now: number;
   onPress: (id: string, press: RowPress) => void;
   onMenu?: (id: string) => void;
+  /** The row's check box was pressed (Shift: a range; Ctrl or Cmd: pick). */
+  onCheck?: (id: string, press: RowPress) => void;
+  /** The check box is disabled (a request runs, or the rows are stale). */
+  checkDisabled?: boolean;
+  /** The list's ticket menu: the row's button at its right edge opens it. */
+  menuHandle?: TicketMenuHandle;
 }
 
 const cornerMarks: Record<TicketState, typeof Check | null> = { done: Check, waiting: Clock, working: Dot, none: null };
@@ -120,7 +127,7 @@ function senderOf(ticket: TicketSummary, unknown: string): string {
 const badgeText = "@max-[16rem]/subject:sr-only";
 
 function RowView(props: TicketRowProps) {
-  const { ticket, texts, groupName, assigneeName, deletedByName, readers, current, checked, now, onPress, onMenu } = props;
+  const { ticket, texts, groupName, assigneeName, deletedByName, readers, current, checked, now, onPress, onMenu, onCheck, checkDisabled, menuHandle } = props;
   const { t, language } = texts;
   const state = ticketState(ticket.status, ticket.assignee_id);
   const unread = ticket.unread;
@@ -167,7 +174,22 @@ function RowView(props: TicketRowProps) {
       className={rowClasses}
     >
       {current && <span aria-hidden className="absolute inset-y-0 start-0 w-1 rounded-e bg-primary" />}
-      <span className="[grid-area:state]">
+      <span className="flex items-center gap-2 [grid-area:state]">
+        {onCheck && (
+          <input
+            type="checkbox"
+            data-row-box
+            aria-label={ticket.subject || `#${ticket.number}`}
+            checked={checked}
+            disabled={checkDisabled}
+            onChange={() => {}}
+            onClick={(event) => {
+              event.stopPropagation();
+              onCheck(ticket.id, { shift: event.shiftKey, toggle: (event.ctrlKey || event.metaKey) && !event.shiftKey });
+            }}
+            className="size-4 shrink-0 accent-primary focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-ring"
+          />
+        )}
         <StateIcon state={state} unread={unread} texts={texts} />
       </span>
       <span className="flex justify-center [grid-area:attach]">
@@ -252,6 +274,11 @@ function RowView(props: TicketRowProps) {
           </>
         )}
       </span>
+      {menuHandle && (
+        <span className="absolute end-1 top-1 flex rounded-sm bg-background/90">
+          <TicketMenuButton handle={menuHandle} id={ticket.id} label={t("ticket.menu.open", { number: ticket.number })} />
+        </span>
+      )}
     </div>
   );
 }

@@ -104,7 +104,7 @@ function searchFiltersOf(state: InboxState): SearchFilters {
   return filters as SearchFilters;
 }
 
-export function InboxPage({ state, role, onChange, navigationMore: NavigationMore, reader: Reader, searchBox: SearchBox }: InboxPageProps) {
+export function InboxPage({ state, me, role, onChange, navigationMore: NavigationMore, reader: Reader, searchBox: SearchBox }: InboxPageProps) {
   const { t } = useTranslation();
   const rights = useRights(role);
   const wide = useMediaQuery(wideQuery);
@@ -189,6 +189,14 @@ export function InboxPage({ state, role, onChange, navigationMore: NavigationMor
     [currentView],
   );
 
+  const viewer = useMemo(() => ({ id: me, role }), [me, role]);
+  const onTrashed = useCallback(
+    (id: string) => {
+      if (latest.current.state.ticket === id) openNeighbour();
+    },
+    [openNeighbour],
+  );
+
   const onGroups = useCallback((selection: string | undefined) => {
     latest.current.onChange(withGroupsSelection(latest.current.state, selection));
   }, []);
@@ -232,6 +240,8 @@ export function InboxPage({ state, role, onChange, navigationMore: NavigationMor
       onOrder={onOrder}
       onSelect={select}
       onReply={reply}
+      viewer={viewer}
+      onTrashed={onTrashed}
       height={wide ? `clamp(10rem, ${listShown}px, 60dvh)` : undefined}
       searchBox={SearchBox && <SearchBox state={state} onSearch={onSearch} />}
     />
