@@ -9,6 +9,7 @@ import { registerMain } from "./routes/main.js";
 import { registerControl } from "./routes/control.js";
 import { registerUpdates, UpdateService, type UpdateOptions } from "./routes/updates.js";
 import { registerStatic } from "./routes/static.js";
+import { registerBulk } from "./routes/bulk.js";
 
 /** Paths under /api/v1 that answer without a signed-in person. */
 const PUBLIC_PATHS: (string | RegExp)[] = [
@@ -184,6 +185,7 @@ export function createFakeServer(options: FakeServerOptions = {}): FakeServer {
   registerOAuth(app, state);
   registerUpdates(app, state, updates);
   registerMain(app, state);
+  registerBulk(app, state);
   app.all("/api/*", (c) => problem(c, 404, "not_found", "Not Found", "No such operation on this server."));
   registerStatic(app, options.webDist ?? null);
 
