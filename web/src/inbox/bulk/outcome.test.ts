@@ -9,7 +9,7 @@ beforeAll(async () => {
   await initTexts("en");
 });
 
-const t = (...args: Parameters<typeof i18n.t>) => i18n.t(...args);
+const t = i18n.getFixedT("en");
 
 describe("bulk report", () => {
   it.each([

@@ -229,7 +229,15 @@ export interface TicketSelection {
 export function useTicketSelection(rows: readonly SelectableRow[], scope: string, prune_: boolean): TicketSelection {
   const loaded = useMemo(() => loadedRowsOf(rows), [rows]);
   const [stored, setStored] = useState<Selection>(() => emptySelection(scope));
-  const current = stored.scope === scope ? stored : emptySelection(scope);
+  let current = stored.scope === scope ? stored : emptySelection(scope);
+  // Rows that left the list leave the selection, but only when that changes something.
+  if (prune_ && stored.scope === scope) {
+    const pruned = prune(current, loaded);
+    if (pruned !== current) {
+      current = pruned;
+      setStored(pruned);
+    }
+  }
   const latest = useRef({ loaded, scope });
   useEffect(() => {
     latest.current = { loaded, scope };
@@ -242,12 +250,6 @@ export function useTicketSelection(rows: readonly SelectableRow[], scope: string
       return change(base, rowsNow);
     });
   }, []);
-
-  // Rows that left the list leave the selection, but only when that changes something.
-  useEffect(() => {
-    if (!prune_) return;
-    setStored((previous) => (previous.scope === scope ? prune(previous, loaded) : previous));
-  }, [loaded, prune_, scope]);
 
   const busy = current.busy;
   const hasRows = rows.length > 0;

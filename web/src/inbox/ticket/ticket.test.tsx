@@ -20,7 +20,7 @@ afterEach(() => {
   toast.dismiss();
 });
 
-const t = (...args: Parameters<typeof i18n.t>) => i18n.t(...args);
+const t = i18n.getFixedT("en");
 
 function wrapperOf(client = newQueryClient()) {
   return {
@@ -124,6 +124,7 @@ describe("read state", () => {
       queryKey: key,
       queryFn: () => fetch("/api/v1/tickets?view=all").then((r) => r.json() as Promise<TicketPage>),
       initialPageParam: "",
+      getNextPageParam: () => undefined,
     });
     const unread = () => client.getQueryData<InfiniteData<TicketPage>>(key)!.pages[0]!.items[0]!.unread;
     const observer = client.getQueryCache().find({ queryKey: key })!;
