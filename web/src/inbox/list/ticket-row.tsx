@@ -145,7 +145,7 @@ function RowView(props: TicketRowProps) {
     onPress(ticket.id, { shift: event.shiftKey, toggle });
   };
 
-  return (
+  const row = (
     <div
       role="button"
       tabIndex={0}
@@ -175,21 +175,8 @@ function RowView(props: TicketRowProps) {
     >
       {current && <span aria-hidden className="absolute inset-y-0 start-0 w-1 rounded-e bg-primary" />}
       <span className="flex items-center gap-2 [grid-area:state]">
-        {onCheck && (
-          <input
-            type="checkbox"
-            data-row-box
-            aria-label={ticket.subject || `#${ticket.number}`}
-            checked={checked}
-            disabled={checkDisabled}
-            onChange={() => {}}
-            onClick={(event) => {
-              event.stopPropagation();
-              onCheck(ticket.id, { shift: event.shiftKey, toggle: (event.ctrlKey || event.metaKey) && !event.shiftKey });
-            }}
-            className="size-4 shrink-0 accent-primary focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-ring"
-          />
-        )}
+        {/* Room for the check box, which lies over the row rather than inside its button. */}
+        {onCheck && <span aria-hidden className="w-4 shrink-0" />}
         <StateIcon state={state} unread={unread} texts={texts} />
       </span>
       <span className="flex justify-center [grid-area:attach]">
@@ -274,6 +261,25 @@ function RowView(props: TicketRowProps) {
           </>
         )}
       </span>
+    </div>
+  );
+  if (!onCheck && !menuHandle) return row;
+  // The check box and the menu button sit beside the row's own button, not inside it.
+  return (
+    <div className="group/row relative">
+      {row}
+      {onCheck && (
+        <input
+          type="checkbox"
+          data-row-box
+          aria-label={ticket.subject || `#${ticket.number}`}
+          checked={checked}
+          disabled={checkDisabled}
+          onChange={() => {}}
+          onClick={(event) => onCheck(ticket.id, { shift: event.shiftKey, toggle: (event.ctrlKey || event.metaKey) && !event.shiftKey })}
+          className="absolute start-3 top-1/2 size-4 -translate-y-1/2 accent-primary focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-ring"
+        />
+      )}
       {menuHandle && (
         <span className="absolute end-1 top-1 flex rounded-sm bg-background/90">
           <TicketMenuButton handle={menuHandle} id={ticket.id} label={t("ticket.menu.open", { number: ticket.number })} />

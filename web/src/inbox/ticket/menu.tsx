@@ -104,7 +104,7 @@ export function TicketMenu({ ticket, viewer, onReply, onTrashed }: TicketMenuPro
           <MenuSubContent>
             <MenuItem onClick={() => change.mutate({ assignee_id: viewer.id })}>{t("ticket.menu.toMe")}</MenuItem>
             {colleagues.map((user) => (
-              <MenuCheckItem key={user.id} checked={assignee === user.id} onClick={() => change.mutate({ assignee_id: user.id })}>
+              <MenuCheckItem closeOnClick key={user.id} checked={assignee === user.id} onClick={() => change.mutate({ assignee_id: user.id })}>
                 {user.name}
               </MenuCheckItem>
             ))}
@@ -123,7 +123,7 @@ export function TicketMenu({ ticket, viewer, onReply, onTrashed }: TicketMenuPro
         <MenuSubTrigger>{t("ticket.action.priority")}</MenuSubTrigger>
         <MenuSubContent>
           {priorities.map((value) => (
-            <MenuCheckItem key={value} checked={priority === value} onClick={() => change.mutate({ priority: value })}>
+            <MenuCheckItem closeOnClick key={value} checked={priority === value} onClick={() => change.mutate({ priority: value })}>
               {t(`ticket.priority.${value}`)}
             </MenuCheckItem>
           ))}
@@ -132,11 +132,11 @@ export function TicketMenu({ ticket, viewer, onReply, onTrashed }: TicketMenuPro
       <MenuSub key="group">
         <MenuSubTrigger>{t("ticket.menu.toGroup")}</MenuSubTrigger>
         <MenuSubContent>
-          <MenuCheckItem checked={!group} onClick={() => change.mutate({ group_id: null })}>
+          <MenuCheckItem closeOnClick checked={!group} onClick={() => change.mutate({ group_id: null })}>
             {t("groups.none")}
           </MenuCheckItem>
           {groups.map(({ group: entry, depth }) => (
-            <MenuCheckItem key={entry.id} checked={group === entry.id} onClick={() => change.mutate({ group_id: entry.id })}>
+            <MenuCheckItem closeOnClick key={entry.id} checked={group === entry.id} onClick={() => change.mutate({ group_id: entry.id })}>
               <span ref={(node) => void (node && (node.style.paddingInlineStart = `${depth * 12}px`))}>{entry.name}</span>
             </MenuCheckItem>
           ))}
@@ -206,7 +206,6 @@ export const TicketMenuButton = memo(function TicketMenuButton({ handle, id, lab
       id={ticketMenuTriggerId(id)}
       aria-label={label}
       title={label}
-      onClick={(event) => event.stopPropagation()}
       className={cn(
         "inline-flex size-6 items-center justify-center rounded-sm text-muted-foreground opacity-0 outline-none",
         "group-hover/row:opacity-100 group-focus-within/row:opacity-100 focus-visible:opacity-100 data-popup-open:opacity-100",
