@@ -114,7 +114,7 @@ describe.skipIf(!screenBuilt("/"))("bulk actions", () => {
     await expect.poll(() => fake.state.ticket(ids[2]!)!.trash).toBeNull();
   });
 
-  test("with the whole list chosen Delete asks first; forever-deletion always asks", async ({ page, fake }) => {
+  test("with the whole list chosen Delete asks first; forever-deletion always asks", async ({ page, fake, control }) => {
     await signIn(page, fake, SEED_USERS.admin);
     await openInbox(page, "view=all&status=any");
     await page.getByRole("checkbox", { name: "Select all loaded" }).first().click();
@@ -128,6 +128,18 @@ describe.skipIf(!screenBuilt("/"))("bulk actions", () => {
     await dialog.getByRole("button", { name: "Cancel" }).click();
     await expect.poll(() => dialog.count()).toBe(0);
     expect(fake.state.data.tickets.filter((t) => t.trash !== null).length).toBeLessThan(fake.state.data.tickets.length / 2);
+
+    // A confirmed action for the whole list carries exactly the parameters the rows were fetched with.
+    await toolbar(page).getByRole("button", { name: "Read" }).click();
+    await page.getByRole("menuitem", { name: "Mark as read" }).click();
+    await dialog.getByRole("button", { name: "Confirm" }).click();
+    await expect.poll(() => toastText(page, /^Marked as read: \d+$/).isVisible()).toBe(true);
+    const listed = (await requests(control, "/api/v1/tickets")).filter((r) => r.path === "/api/v1/tickets")[0]!;
+    const fetched = Object.fromEntries([...new URLSearchParams(listed.query)].filter(([name]) => name !== "limit" && name !== "cursor"));
+    const body = JSON.parse((await requests(control, "/api/v1/tickets/bulk")).at(-1)!.body);
+    expect(body.action).toBe("read");
+    expect(body.tickets).toBeUndefined();
+    expect(Object.fromEntries(Object.entries(body.filter).map(([name, value]) => [name, String(value)]))).toEqual(fetched);
 
     // In the trash, deleting forever one picked ticket asks too.
     const ids = await openInbox(page, "view=all&trash=1");

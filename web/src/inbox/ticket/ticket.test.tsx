@@ -5,7 +5,8 @@ import { toast } from "@/app-shell/toast";
 import { i18n, initTexts } from "@/i18n";
 import { fakeApi, newQueryClient, summary } from "../test-utils";
 import type { TicketPage } from "../list/queries";
-import { setTicketRead, ticketLink, trashTicket, useMarkReadOnOpen } from "./actions";
+import { platform } from "@/api";
+import { setTicketRead, shareableTicketLink, ticketLink, trashTicket, useMarkReadOnOpen } from "./actions";
 import { menuEntries } from "./menu";
 import { readersOf, useReaders, useViewingHeartbeat } from "./presence";
 import { clockView } from "./sla-line";
@@ -61,6 +62,21 @@ describe("row menu entries", () => {
 describe("ticket link", () => {
   it("is the origin with view all and the encoded id", () => {
     expect(ticketLink("a b/c", "https://desk.example")).toBe("https://desk.example/?view=all&ticket=a%20b%2Fc");
+  });
+
+  it("names the signed-in server on the desktop, never the page's own scheme", async () => {
+    const writable = platform as { kind: string; browserSignIn: unknown };
+    const saved = { kind: writable.kind, browserSignIn: writable.browserSignIn };
+    expect(await shareableTicketLink("t1")).toBe(`${window.location.origin}/?view=all&ticket=t1`);
+    try {
+      writable.kind = "desktop";
+      writable.browserSignIn = { storedServer: async () => "https://desk.example/" };
+      expect(await shareableTicketLink("t1")).toBe("https://desk.example/?view=all&ticket=t1");
+      writable.browserSignIn = { storedServer: async () => null };
+      expect(await shareableTicketLink("t1")).toBeNull();
+    } finally {
+      Object.assign(writable, saved);
+    }
   });
 });
 
