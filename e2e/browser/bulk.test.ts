@@ -9,7 +9,7 @@ import { expect, openApp, requests, screenBuilt, signIn, test } from "./fixtures
 const rows = (page: Page) => page.locator("[data-ticket-row]");
 const toolbar = (page: Page) => page.getByRole("toolbar", { name: "Actions for selected tickets" });
 const box = (page: Page, id: string) => page.locator(`[data-ticket-row="${id}"] ~ [data-row-box]`);
-const checkedIds = (page: Page) => page.locator("[data-ticket-row][data-checked]").evaluateAll((nodes) => nodes.map((n) => n.getAttribute("data-ticket-row")!));
+const checkedIds = (page: Page) => page.locator("[data-row-frame][data-checked]").evaluateAll((nodes) => nodes.map((n) => n.getAttribute("data-row-frame")!));
 const idsShown = (page: Page) => rows(page).evaluateAll((nodes) => nodes.map((n) => n.getAttribute("data-ticket-row")!));
 
 async function openInbox(page: Page, search: string): Promise<string[]> {

@@ -126,8 +126,13 @@ function senderOf(ticket: TicketSummary, unknown: string): string {
 
 const badgeText = "@max-[16rem]/subject:sr-only";
 
-function RowView(props: TicketRowProps) {
-  const { ticket, texts, groupName, assigneeName, deletedByName, readers, current, checked, now, onPress, onMenu, onCheck, checkDisabled, menuHandle } = props;
+interface RowBodyProps extends Omit<TicketRowProps, "onCheck" | "checkDisabled" | "menuHandle"> {
+  /** Room for the check box that lies over the row. */
+  boxSpace: boolean;
+}
+
+function RowView(props: RowBodyProps) {
+  const { ticket, texts, groupName, assigneeName, deletedByName, readers, current, checked, now, onPress, onMenu, boxSpace } = props;
   const { t, language } = texts;
   const state = ticketState(ticket.status, ticket.assignee_id);
   const unread = ticket.unread;
@@ -145,7 +150,7 @@ function RowView(props: TicketRowProps) {
     onPress(ticket.id, { shift: event.shiftKey, toggle });
   };
 
-  const row = (
+  return (
     <div
       role="button"
       tabIndex={0}
@@ -176,7 +181,7 @@ function RowView(props: TicketRowProps) {
       {current && <span aria-hidden className="absolute inset-y-0 start-0 w-1 rounded-e bg-primary" />}
       <span className="flex items-center gap-2 [grid-area:state]">
         {/* Room for the check box, which lies over the row rather than inside its button. */}
-        {onCheck && <span aria-hidden className="w-4 shrink-0" />}
+        {boxSpace && <span aria-hidden className="w-4 shrink-0" />}
         <StateIcon state={state} unread={unread} texts={texts} />
       </span>
       <span className="flex justify-center [grid-area:attach]">
@@ -263,11 +268,22 @@ function RowView(props: TicketRowProps) {
       </span>
     </div>
   );
-  if (!onCheck && !menuHandle) return row;
-  // The check box and the menu button sit beside the row's own button, not inside it.
+}
+
+/** The row's own button; it re-renders only when its own props change. */
+const RowBody = memo(RowView);
+
+/**
+ * The row with its check box and menu button, which sit beside the row's own button rather than
+ * inside it. The checked mark lives on this frame, so that checking every row of a long list
+ * redraws only the frames and their boxes, never the rows' contents.
+ */
+function RowFrame(props: TicketRowProps) {
+  const { onCheck, checkDisabled, menuHandle, checked, ticket, texts, ...body } = props;
+  if (!onCheck && !menuHandle) return <RowBody {...body} ticket={ticket} texts={texts} checked={checked} boxSpace={false} />;
   return (
-    <div className="group/row relative">
-      {row}
+    <div data-row-frame={ticket.id} data-checked={checked || undefined} className="group/row relative data-checked:bg-primary/10">
+      <RowBody {...body} ticket={ticket} texts={texts} checked={false} boxSpace={onCheck !== undefined} />
       {onCheck && (
         <input
           type="checkbox"
@@ -282,7 +298,7 @@ function RowView(props: TicketRowProps) {
       )}
       {menuHandle && (
         <span className="absolute end-1 top-1 flex rounded-sm bg-background/90">
-          <TicketMenuButton handle={menuHandle} id={ticket.id} label={t("ticket.menu.open", { number: ticket.number })} />
+          <TicketMenuButton handle={menuHandle} id={ticket.id} label={texts.t("ticket.menu.open", { number: ticket.number })} />
         </span>
       )}
     </div>
@@ -290,4 +306,4 @@ function RowView(props: TicketRowProps) {
 }
 
 /** A row re-renders only when its own props change. */
-export const TicketRow = memo(RowView);
+export const TicketRow = memo(RowFrame);
