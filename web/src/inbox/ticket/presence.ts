@@ -8,19 +8,34 @@ import { deleteTicketsByTicketViewing, getTicketsViewing, putTicketsByTicketView
 export const heartbeatInterval = 20_000;
 export const readersInterval = 15_000;
 
+/** Goodbyes waiting for a turn of the event loop, by ticket: a remount of the same ticket takes its one back. */
+const goodbyes = new Map<string, ReturnType<typeof setTimeout>>();
+
 /**
  * While a ticket is open: PUT its viewing at once and every 20 s; when it
- * closes or another opens, DELETE the viewing. Failures are ignored.
+ * closes or another opens, DELETE the viewing. Failures are ignored. The
+ * goodbye waits one turn, so that an effect run twice for the same display
+ * (strict mode) neither says goodbye nor greets twice.
  */
 export function useViewingHeartbeat(ticketId: string | undefined): void {
   useEffect(() => {
     if (ticketId === undefined) return;
     const beat = () => void putTicketsByTicketViewing.fetch(ticketId).catch(() => {});
-    beat();
+    const pending = goodbyes.get(ticketId);
+    if (pending !== undefined) {
+      clearTimeout(pending);
+      goodbyes.delete(ticketId);
+    } else beat();
     const timer = setInterval(beat, heartbeatInterval);
     return () => {
       clearInterval(timer);
-      void deleteTicketsByTicketViewing.fetch(ticketId).catch(() => {});
+      goodbyes.set(
+        ticketId,
+        setTimeout(() => {
+          goodbyes.delete(ticketId);
+          void deleteTicketsByTicketViewing.fetch(ticketId).catch(() => {});
+        }, 0),
+      );
     };
   }, [ticketId]);
 }

@@ -1,6 +1,6 @@
 import { QueryClientProvider, type InfiniteData } from "@tanstack/react-query";
 import { act, renderHook, waitFor } from "@testing-library/react";
-import type { ReactNode } from "react";
+import { StrictMode, type ReactNode } from "react";
 import { toast } from "@/app-shell/toast";
 import { i18n, initTexts } from "@/i18n";
 import { fakeApi, newQueryClient, summary } from "../test-utils";
@@ -88,6 +88,7 @@ describe("presence", () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(api.count("PUT /tickets/t1/viewing")).toBeGreaterThanOrEqual(1);
     const first = api.count("PUT /tickets/t1/viewing");
+    expect(first).toBe(1);
     await vi.advanceTimersByTimeAsync(19_999);
     expect(api.count("PUT /tickets/t1/viewing")).toBe(first);
     await vi.advanceTimersByTimeAsync(1);
@@ -105,6 +106,17 @@ describe("presence", () => {
     renderHook(() => useViewingHeartbeat("t1"));
     await vi.advanceTimersByTimeAsync(0);
     expect(api.count("PUT /tickets/t1/viewing")).toBeGreaterThan(first + 1);
+  });
+
+  it("greets once and says goodbye once under strict mode", async () => {
+    vi.useFakeTimers();
+    const api = fakeApi({ "PUT /tickets/t9/viewing": { status: 204 }, "DELETE /tickets/t9/viewing": { status: 204 } });
+    const { unmount } = renderHook(() => useViewingHeartbeat("t9"), { wrapper: StrictMode });
+    await vi.advanceTimersByTimeAsync(0);
+    expect([api.count("PUT /tickets/t9/viewing"), api.count("DELETE /tickets/t9/viewing")]).toEqual([1, 0]);
+    unmount();
+    await vi.advanceTimersByTimeAsync(0);
+    expect([api.count("PUT /tickets/t9/viewing"), api.count("DELETE /tickets/t9/viewing")]).toEqual([1, 1]);
   });
 
   it("maps viewers to names, leaves unknown ones out and keeps a colleague for none known", () => {
