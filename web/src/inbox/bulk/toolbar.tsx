@@ -131,7 +131,13 @@ export function BulkToolbar({ selection, listParams, listKey, trash, viewer, ope
   const { list: users } = useUsersDirectory();
   const { flat: groups } = useGroups();
   const mayPurgeRight = trash && rights.holds("tickets.purge");
-  const trashSettings = getSettingsTrash.useQuery<TrashSettings>({ enabled: mayPurgeRight, staleTime: 60_000 });
+  const trashSettings = getSettingsTrash.useQuery<TrashSettings>({
+    enabled: mayPurgeRight,
+    staleTime: 60_000,
+    retry: false,
+    // Without the settings the toolbar only leaves out "Delete forever"; a toast would say nothing useful.
+    meta: { toastHandled: true },
+  });
   const mayPurge = mayPurgeRight && trashSettings.data?.manual_purge === true;
   const [pending, setPending] = useState<Pending | null>(null);
   const [sentCount, setSentCount] = useState<number | null>(null);
