@@ -102,8 +102,8 @@ describe("texts", () => {
     i18n.addResource("en", "translation", "digest.frequency.off", "Never");
     expect(i18n.t("digest.frequency")).toBe("How often");
     expect(i18n.t("digest.frequency.off")).toBe("Never");
-    i18n.addResource("en", "translation", "viewing.someone", "Someone");
-    expect(i18n.t("viewing.someone")).toBe("Someone");
+    i18n.addResource("en", "translation", "digest.saveFailed", "Not saved");
+    expect(i18n.t("digest.saveFailed")).toBe("Not saved");
     expect(i18n.t("people.language.xx")).toBe("people.language.xx");
   });
 

@@ -31,7 +31,7 @@ const PROFILE_DEFAULTS = {
   upload_extensions: ["*"],
 };
 /** The statuses a ticket may move to from each status. */
-const NEXT_STATUSES: Record<Ticket["status"], Ticket["status"][]> = {
+export const NEXT_STATUSES: Record<Ticket["status"], Ticket["status"][]> = {
   new: ["open", "pending", "resolved", "closed"],
   open: ["pending", "resolved", "closed"],
   pending: ["open", "resolved", "closed"],

@@ -1,7 +1,16 @@
 import { defineGroup } from "../define";
 
 export default defineGroup("viewing", {
-  en: {},
-  ru: {},
-  de: {},
+  en: {
+    readBy: "(read by {names})",
+    someone: "a colleague",
+  },
+  ru: {
+    readBy: "(читает {names})",
+    someone: "коллега",
+  },
+  de: {
+    readBy: "(gelesen von {names})",
+    someone: "ein Kollege",
+  },
 });

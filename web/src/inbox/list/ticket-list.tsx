@@ -14,8 +14,12 @@ import { SortOrderButtons, StatusSelect } from "./controls";
 import { formatMonthHeading, monthHeadings, numberFormat } from "./format";
 import { LoadMore } from "./load-more";
 import { listTitle, statusMode, ticketListParams, type ListParams } from "./params";
-import { rowsOf, useTicketCounts, useTicketPages, type CountsAnswer, type TicketSummary } from "./queries";
+import { rowsOf, ticketPagesKey, useTicketCounts, useTicketPages, type CountsAnswer, type TicketSummary } from "./queries";
 import { TicketRow, rowTexts, type RowPress } from "./ticket-row";
+import { BulkToolbar, SelectLoadedBox, type Viewer } from "../bulk/toolbar";
+import { isChecked, useTicketSelection, type TicketSelection } from "../bulk/selection";
+import { createTicketMenuHandle, ticketMenuTriggerId, TicketMenuHost, type TicketMenuHandle } from "../ticket/menu";
+import { useReaders } from "../ticket/presence";
 
 /** The search filters that a list sends, taken from the inbox state. */
 const listFilterNames = [
@@ -45,6 +49,10 @@ export interface TicketListProps {
   height?: string;
   /** The search box, placed into the header. */
   searchBox?: ReactNode;
+  /** The person looking: with it the rows can be checked and have their menu. */
+  viewer?: Viewer;
+  /** A ticket went to the trash from this list (the page moves on when it was open). */
+  onTrashed?: (id: string) => void;
 }
 
 function Placeholders() {
@@ -148,6 +156,12 @@ interface RowsProps {
   order: SortOrder | undefined;
   openId: string | undefined;
   onPress: (id: string, press: RowPress) => void;
+  selection?: TicketSelection;
+  onCheck?: (id: string, press: RowPress) => void;
+  checkDisabled?: boolean;
+  menuHandle?: TicketMenuHandle;
+  onMenu?: (id: string) => void;
+  readers?: ReadonlyMap<string, readonly string[]>;
 }
 
 /**
@@ -195,7 +209,7 @@ function Skippable({ rows, children }: { rows: number; children: ReactNode }) {
   );
 }
 
-function Rows({ rows, order, openId, onPress }: RowsProps) {
+function Rows({ rows, order, openId, onPress, selection, onCheck, checkDisabled, menuHandle, onMenu, readers }: RowsProps) {
   const { t, i18n } = useTranslation();
   const now = useNow();
   const { names } = useGroups();
@@ -226,10 +240,15 @@ function Rows({ rows, order, openId, onPress }: RowsProps) {
                         groupName={ticket.group_id ? names.get(ticket.group_id) : undefined}
                         assigneeName={ticket.assignee_id ? (byId.get(ticket.assignee_id)?.name ?? null) : null}
                         deletedByName={ticket.trash?.deleted_by ? (byId.get(ticket.trash.deleted_by)?.name ?? null) : null}
+                        readers={readers?.get(ticket.id)}
                         current={ticket.id === openId}
-                        checked={false}
+                        checked={selection ? isChecked(selection.selection, ticket.id) : false}
                         now={now}
                         onPress={onPress}
+                        onCheck={onCheck}
+                        checkDisabled={checkDisabled}
+                        menuHandle={menuHandle}
+                        onMenu={onMenu}
                       />
                     </div>
                   ))}
@@ -243,7 +262,7 @@ function Rows({ rows, order, openId, onPress }: RowsProps) {
   );
 }
 
-export function TicketList({ state, conditions, listName, onStatus, onOrder, onSelect, height, searchBox }: TicketListProps) {
+export function TicketList({ state, conditions, listName, onStatus, onOrder, onSelect, onReply, height, searchBox, viewer, onTrashed }: TicketListProps) {
   const { t, i18n } = useTranslation();
   const params = useMemo(() => listParamsOf(state, conditions), [state, conditions]);
   const pages = useTicketPages(params);
@@ -255,7 +274,46 @@ export function TicketList({ state, conditions, listName, onStatus, onOrder, onS
   const drawnRows = useMemo(() => (rows.length > drawnLimit ? rows.slice(0, drawnLimit) : rows), [rows, drawnLimit]);
   const drawing = drawnRows.length < rows.length;
   const stale = pages.isPlaceholderData;
-  const onPress = useCallback((id: string) => onSelect(id), [onSelect]);
+  const listKey = useMemo(() => ticketPagesKey(params), [params]);
+  const scope = useMemo(() => JSON.stringify(params), [params]);
+  const selection = useTicketSelection(rows, scope, !stale);
+  const selecting = viewer !== undefined;
+  const readers = useReaders(selecting);
+  const [menuHandle] = useState(createTicketMenuHandle);
+  const byId = useMemo(() => new Map(rows.map((row) => [row.id, row])), [rows]);
+  const ticketOf = useCallback((id: string) => byId.get(id), [byId]);
+  const latestSelection = useRef(selection);
+  useEffect(() => {
+    latestSelection.current = selection;
+  });
+  const openId = state.ticket;
+  // Shift+click extends the range and opens; Ctrl or Cmd checks or unchecks and opens a ticket it checked.
+  const onPress = useCallback(
+    (id: string, press: RowPress) => {
+      if (selecting && press.shift) {
+        latestSelection.current.extend(id, openId);
+        onSelect(id);
+        return;
+      }
+      if (selecting && press.toggle) {
+        const was = isChecked(latestSelection.current.selection, id);
+        latestSelection.current.pick(id, openId);
+        if (!was) onSelect(id);
+        return;
+      }
+      onSelect(id);
+    },
+    [onSelect, openId, selecting],
+  );
+  const onCheck = useCallback(
+    (id: string, press: RowPress) => {
+      if (press.toggle) latestSelection.current.pick(id, openId);
+      else latestSelection.current.toggle(id, press.shift, openId);
+    },
+    [openId],
+  );
+  const onMenu = useCallback((id: string) => menuHandle.open(ticketMenuTriggerId(id)), [menuHandle]);
+  const toolbarShown = selecting && (selection.count > 0 || selection.selection.all || selection.selection.busy);
   const { fetchNextPage } = pages;
   const loadNext = useCallback(() => void fetchNextPage({ cancelRefetch: false }), [fetchNextPage]);
 
@@ -304,14 +362,27 @@ export function TicketList({ state, conditions, listName, onStatus, onOrder, onS
       <>
         <Columns />
         {/* The order the server sorts by: a saved view may bring its own. */}
-        <Rows rows={drawnRows} order={typeof params.order === "string" ? (params.order as SortOrder) : undefined} openId={state.ticket} onPress={onPress} />
+        <Rows
+          rows={drawnRows}
+          order={typeof params.order === "string" ? (params.order as SortOrder) : undefined}
+          openId={state.ticket}
+          onPress={onPress}
+          selection={selecting ? selection : undefined}
+          onCheck={selecting ? onCheck : undefined}
+          checkDisabled={stale || selection.selection.busy}
+          menuHandle={selecting ? menuHandle : undefined}
+          onMenu={selecting ? onMenu : undefined}
+          readers={selecting ? readers : undefined}
+        />
       </>
     );
   }
 
   return (
     <section aria-label={title} className="@container/list flex min-h-0 min-w-0 flex-1 flex-col">
-      <div className="flex flex-wrap items-center gap-2 border-b px-3 py-2">
+      <div className="relative">
+      <div inert={toolbarShown} className="flex flex-wrap items-center gap-2 border-b px-3 py-2">
+        {selecting && rows.length > 0 && <SelectLoadedBox selection={selection} disabled={stale} />}
         <h2 className="min-w-0 truncate text-base font-semibold">{title}</h2>
         {counts && (
           <span className="text-sm text-muted-foreground tabular-nums" title={t("inbox.total", { number: numberFormat(i18n.language).format(counts.total) })}>
@@ -323,6 +394,18 @@ export function TicketList({ state, conditions, listName, onStatus, onOrder, onS
           <StatusSelect mode={mode} status={state.status} onStatus={onStatus} />
           <SortOrderButtons q={state.q} trash={state.trash === true} order={state.order} onOrder={onOrder} />
         </div>
+      </div>
+      {toolbarShown && viewer && (
+        <BulkToolbar
+          selection={selection}
+          listParams={params}
+          listKey={listKey}
+          trash={state.trash === true}
+          viewer={viewer}
+          openId={openId}
+          onTrashed={onTrashed}
+        />
+      )}
       </div>
       <div
         ref={scrollRef}
@@ -350,6 +433,7 @@ export function TicketList({ state, conditions, listName, onStatus, onOrder, onS
           />
         )}
       </div>
+      {selecting && viewer && <TicketMenuHost handle={menuHandle} ticketOf={ticketOf} viewer={viewer} onReply={onReply} onTrashed={onTrashed} />}
     </section>
   );
 }

@@ -13,6 +13,7 @@ import { badge, chip, priorityTones, SlaView, statusTints } from "./badges";
 import { formatBytes, formatFullDate, formatLocalDateTime, formatMediumDateTime, formatRelative } from "./format";
 import { purgeDays, ticketState, type TicketState } from "./params";
 import type { TicketSummary } from "./queries";
+import { TicketMenuButton, type TicketMenuHandle } from "../ticket/menu";
 
 /** How a row was pressed; the list decides what each means. */
 export interface RowPress {
@@ -96,6 +97,12 @@ export interface TicketRowProps {
   now: number;
   onPress: (id: string, press: RowPress) => void;
   onMenu?: (id: string) => void;
+  /** The row's check box was pressed (Shift: a range; Ctrl or Cmd: pick). */
+  onCheck?: (id: string, press: RowPress) => void;
+  /** The check box is disabled (a request runs, or the rows are stale). */
+  checkDisabled?: boolean;
+  /** The list's ticket menu: the row's button at its right edge opens it. */
+  menuHandle?: TicketMenuHandle;
 }
 
 const cornerMarks: Record<TicketState, typeof Check | null> = { done: Check, waiting: Clock, working: Dot, none: null };
@@ -119,8 +126,13 @@ function senderOf(ticket: TicketSummary, unknown: string): string {
 
 const badgeText = "@max-[16rem]/subject:sr-only";
 
-function RowView(props: TicketRowProps) {
-  const { ticket, texts, groupName, assigneeName, deletedByName, readers, current, checked, now, onPress, onMenu } = props;
+interface RowBodyProps extends Omit<TicketRowProps, "onCheck" | "checkDisabled" | "menuHandle"> {
+  /** Room for the check box that lies over the row. */
+  boxSpace: boolean;
+}
+
+function RowView(props: RowBodyProps) {
+  const { ticket, texts, groupName, assigneeName, deletedByName, readers, current, checked, now, onPress, onMenu, boxSpace } = props;
   const { t, language } = texts;
   const state = ticketState(ticket.status, ticket.assignee_id);
   const unread = ticket.unread;
@@ -167,7 +179,9 @@ function RowView(props: TicketRowProps) {
       className={rowClasses}
     >
       {current && <span aria-hidden className="absolute inset-y-0 start-0 w-1 rounded-e bg-primary" />}
-      <span className="[grid-area:state]">
+      <span className="flex items-center gap-2 [grid-area:state]">
+        {/* Room for the check box, which lies over the row rather than inside its button. */}
+        {boxSpace && <span aria-hidden className="w-4 shrink-0" />}
         <StateIcon state={state} unread={unread} texts={texts} />
       </span>
       <span className="flex justify-center [grid-area:attach]">
@@ -256,5 +270,40 @@ function RowView(props: TicketRowProps) {
   );
 }
 
+/** The row's own button; it re-renders only when its own props change. */
+const RowBody = memo(RowView);
+
+/**
+ * The row with its check box and menu button, which sit beside the row's own button rather than
+ * inside it. The checked mark lives on this frame, so that checking every row of a long list
+ * redraws only the frames and their boxes, never the rows' contents.
+ */
+function RowFrame(props: TicketRowProps) {
+  const { onCheck, checkDisabled, menuHandle, checked, ticket, texts, ...body } = props;
+  if (!onCheck && !menuHandle) return <RowBody {...body} ticket={ticket} texts={texts} checked={checked} boxSpace={false} />;
+  return (
+    <div data-row-frame={ticket.id} data-checked={checked || undefined} className="group/row relative data-checked:bg-primary/10">
+      <RowBody {...body} ticket={ticket} texts={texts} checked={false} boxSpace={onCheck !== undefined} />
+      {onCheck && (
+        <input
+          type="checkbox"
+          data-row-box
+          aria-label={ticket.subject || `#${ticket.number}`}
+          checked={checked}
+          disabled={checkDisabled}
+          onChange={() => {}}
+          onClick={(event) => onCheck(ticket.id, { shift: event.shiftKey, toggle: (event.ctrlKey || event.metaKey) && !event.shiftKey })}
+          className="absolute start-3 top-1/2 size-4 -translate-y-1/2 accent-primary focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-ring"
+        />
+      )}
+      {menuHandle && (
+        <span className="absolute end-1 top-1 flex rounded-sm bg-background/90">
+          <TicketMenuButton handle={menuHandle} id={ticket.id} label={texts.t("ticket.menu.open", { number: ticket.number })} />
+        </span>
+      )}
+    </div>
+  );
+}
+
 /** A row re-renders only when its own props change. */
-export const TicketRow = memo(RowView);
+export const TicketRow = memo(RowFrame);

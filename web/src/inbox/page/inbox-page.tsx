@@ -194,6 +194,14 @@ export function InboxPage({ state, me, role, onChange, navigationMore: Navigatio
   }, []);
   const openView = current.open;
 
+  const viewer = useMemo(() => ({ id: me, role }), [me, role]);
+  const onTrashed = useCallback(
+    (id: string) => {
+      if (latest.current.state.ticket === id) openNeighbour();
+    },
+    [openNeighbour],
+  );
+
   const onGroups = useCallback((selection: string | undefined) => {
     latest.current.onChange(withGroupsSelection(latest.current.state, selection));
   }, []);
@@ -257,6 +265,8 @@ export function InboxPage({ state, me, role, onChange, navigationMore: Navigatio
       onOrder={onOrder}
       onSelect={select}
       onReply={reply}
+      viewer={viewer}
+      onTrashed={onTrashed}
       height={wide ? `clamp(10rem, ${listShown}px, 60dvh)` : undefined}
       searchBox={SearchBox && <SearchBox state={state} me={me} onSearch={onSearch} />}
     />
