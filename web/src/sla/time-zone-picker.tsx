@@ -78,7 +78,6 @@ export function TimeZonePicker({
     document.addEventListener("pointerdown", outside);
     return () => document.removeEventListener("pointerdown", outside);
     // Only the opening counts: a choice or a search does not scroll the list again.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open]);
 
   useEffect(() => {
