@@ -86,13 +86,14 @@ function browserZones(): string[] | undefined {
 
 /**
  * The options of a time-zone picker at `instant`: the browser's zones, or the fallback list (then
- * `manual` is true). A `current` zone missing from the list is added with its own label.
+ * `manual` is true). `listZones` stands for the browser's list in tests. A `current` zone missing from the list is added with its own label.
  */
 export function timeZoneOptions(
   current?: string,
   instant: number = Date.now(),
-  zones: readonly string[] | undefined = browserZones(),
+  listZones: () => readonly string[] | undefined = browserZones,
 ): TimeZoneOptions {
+  const zones = listZones();
   const manual = zones === undefined;
   const names = [...(zones ?? fallbackTimeZones)];
   if (current !== undefined && current !== "" && !names.includes(current)) names.push(current);
