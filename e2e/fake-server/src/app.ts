@@ -10,6 +10,7 @@ import { registerControl } from "./routes/control.js";
 import { registerUpdates, UpdateService, type UpdateOptions } from "./routes/updates.js";
 import { registerStatic } from "./routes/static.js";
 import { registerSignup } from "./routes/signup.js";
+import { registerSettings } from "./routes/settings.js";
 
 /** Paths under /api/v1 that answer without a signed-in person. */
 const PUBLIC_PATHS: (string | RegExp)[] = [
@@ -185,6 +186,7 @@ export function createFakeServer(options: FakeServerOptions = {}): FakeServer {
   registerSignup(app, state);
   registerOAuth(app, state);
   registerUpdates(app, state, updates);
+  registerSettings(app, state);
   registerMain(app, state);
   app.all("/api/*", (c) => problem(c, 404, "not_found", "Not Found", "No such operation on this server."));
   registerStatic(app, options.webDist ?? null);
