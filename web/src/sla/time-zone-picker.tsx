@@ -37,6 +37,8 @@ export function TimeZonePicker({
   const [search, setSearch] = useState("");
   const [active, setActive] = useState(0);
   const quiet = useRef(false);
+  // A press focuses the button before its click: the click then opens the list, not the focus.
+  const pressing = useRef(false);
   const root = useRef<HTMLDivElement | null>(null);
   const button = useRef<HTMLButtonElement | null>(null);
   const input = useRef<HTMLInputElement | null>(null);
@@ -117,11 +119,18 @@ export function TimeZonePicker({
         aria-describedby={aria["aria-describedby"]}
         aria-invalid={aria["aria-invalid"]}
         className={cn(inputClasses, "flex items-center justify-between gap-2 text-start")}
+        onPointerDown={() => {
+          pressing.current = true;
+        }}
         onFocus={() => {
           if (quiet.current) quiet.current = false;
-          else if (!open) openList();
+          else if (!open && !pressing.current) openList();
         }}
-        onClick={() => (open ? close(false) : openList())}
+        onClick={() => {
+          pressing.current = false;
+          if (open) close(false);
+          else openList();
+        }}
       >
         <span className="truncate">{label}</span>
         <ChevronDown aria-hidden className="size-4 shrink-0 text-muted-foreground" />
