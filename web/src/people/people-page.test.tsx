@@ -71,4 +71,29 @@ describe("people page", () => {
     expect(client.getQueryState(["/users"])?.isInvalidated).toBe(true);
     expect(screen.queryByRole("dialog")).toBeNull();
   });
+
+  it("assigns a profile to an active agent with a new key per request, and toasts a refusal in the profile's words", async () => {
+    const admin: SessionUser = { id: "u-admin", name: "Alice Admin", email: "alice@x.test", role: "admin" };
+    const server = serve(
+      script({
+        "GET /profiles/mine": { body: { id: null, rights: null } },
+        "GET /profiles": { body: { items: [{ id: "p1", version: 1, name: "Desk", rights: [], user_ids: ["u-agent"] }] } },
+        "PUT /users/u-agent/profile": [{ body: {} }, { status: 422, body: { code: "profile_not_for_role" } }],
+      }),
+      { timerTurn: true },
+    );
+    renderPage(<PeoplePage user={admin} />, { queryClient: client, strict: false });
+    const menu = await screen.findByRole("combobox", { name: "Profile of Aaron Agent" });
+    expect(menu).toHaveTextContent("Desk");
+    // Administrators keep their role's profile: no menu.
+    expect(screen.queryByRole("combobox", { name: "Profile of Alice Admin" })).toBeNull();
+    for (const expected of ["Profile of Aaron Agent changed", "Administrators and auditors take no profile."]) {
+      await userEvent.click(screen.getByRole("combobox", { name: "Profile of Aaron Agent" }));
+      await userEvent.click(await screen.findByRole("option", { name: "Role profile" }));
+      await waitFor(() => expect(toast.snapshot().map((t) => t.message)).toContain(expected));
+    }
+    const sent = server.sent("PUT /users/u-agent/profile");
+    expect(sent.map((r) => r.body)).toEqual([{ profile_id: null }, { profile_id: null }]);
+    expect(sent[0]!.headers.get("idempotency-key")).not.toBe(sent[1]!.headers.get("idempotency-key"));
+  });
 });

@@ -116,4 +116,32 @@ describe("profiles page", () => {
     });
     expect(server.count("PUT /profiles/p2/users")).toBe(0);
   });
+
+  it("deletes only after the confirmation, keeps it open on a refusal and reopens it on a conflict", async () => {
+    const server = serve(
+      script([[desk(1)], [desk(1)], [desk(2)]], {
+        "DELETE /profiles/p1": [
+          { status: 409, body: { code: "profile_in_use" } },
+          { status: 412, body: { code: "version_conflict" } },
+          { status: 204 },
+        ],
+      }),
+      { timerTurn: true },
+    );
+    show();
+    await userEvent.click(await screen.findByRole("button", { name: "Delete “Desk”" }));
+    const confirmation = screen.getByRole("alertdialog", { name: "Delete profile" });
+    expect(confirmation).toHaveTextContent("Delete profile “Desk”?");
+    expect(server.count("DELETE /profiles/p1")).toBe(0);
+    await userEvent.click(within(confirmation).getByRole("button", { name: "Delete" }));
+    await waitFor(() => expect(messages()).toContain("The profile is assigned to users: remove them on the Users tab first."));
+    await userEvent.click(within(screen.getByRole("alertdialog")).getByRole("button", { name: "Delete" }));
+    await waitFor(() =>
+      expect(messages()).toContain("The profile was just changed: the latest version is shown. Make your change again."),
+    );
+    await userEvent.click(within(await screen.findByRole("alertdialog")).getByRole("button", { name: "Delete" }));
+    await waitFor(() => expect(messages()).toContain("Profile deleted"));
+    expect(server.sent("DELETE /profiles/p1").map((r) => r.headers.get("if-match"))).toEqual(['"1"', '"1"', '"2"']);
+    expect(screen.queryByRole("alertdialog")).toBeNull();
+  });
 });
