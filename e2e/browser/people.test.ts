@@ -63,9 +63,17 @@ describe.skipIf(!built)("people", () => {
       (t) => t.assignee_id === aaron.id && t.status !== "resolved" && t.status !== "closed",
     ).length;
 
+    const focused = () => page.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? document.activeElement?.textContent);
     await openActions(page, "Aaron Agent");
     await page.getByRole("menuitem", { name: "Disable…" }).click();
     const dialog = page.getByRole("dialog", { name: "Disable Aaron Agent?" });
+    await dialog.waitFor();
+    // Escape closes the dialog and the focus goes back to the menu's button.
+    await page.keyboard.press("Escape");
+    await dialog.waitFor({ state: "detached" });
+    await expect.poll(focused).toBe("Actions for Aaron Agent");
+    await openActions(page, "Aaron Agent");
+    await page.getByRole("menuitem", { name: "Disable…" }).click();
     await dialog.waitFor();
     await dialog.getByRole("combobox", { name: "Hand open tickets to" }).click();
     await page.getByRole("option", { name: "Mira Kowalski" }).click();

@@ -1,6 +1,6 @@
 import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { Ellipsis } from "lucide-react";
-import { useId, useRef, useState, type FormEvent } from "react";
+import { useEffect, useId, useRef, useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import {
   MenuContent,
@@ -307,9 +307,19 @@ function DisableDialog({ member, members, onClose }: { member: Member; members: 
   );
 }
 
-function MemberActions({ me, member, onDisable }: { me: SessionUser; member: Member; onDisable: () => void }) {
+function MemberActions({
+  me,
+  member,
+  onDisable,
+}: {
+  me: SessionUser;
+  member: Member;
+  /** Opens the disable dialog; the menu's button takes the focus back when it closes. */
+  onDisable: (trigger: HTMLElement | null) => void;
+}) {
   const { t } = useTranslation();
   const client = useQueryClient();
+  const trigger = useRef<HTMLButtonElement | null>(null);
   const controls = memberControls(me, member);
   const refresh = () => client.invalidateQueries({ queryKey: usersPrefix });
   const role = useMutation({
@@ -332,6 +342,7 @@ function MemberActions({ me, member, onDisable }: { me: SessionUser; member: Mem
   return (
     <MenuRoot>
       <MenuTrigger
+        ref={trigger}
         aria-label={t("staff.actionsFor", { name: member.name })}
         className={buttonClasses({ variant: "ghost", size: "icon-sm" })}
       >
@@ -356,7 +367,9 @@ function MemberActions({ me, member, onDisable }: { me: SessionUser; member: Mem
             {t("staff.enable")}
           </MenuItem>
         )}
-        {controls.switchItem === "disable" && <MenuItem onClick={onDisable}>{t("staff.disable")}</MenuItem>}
+        {controls.switchItem === "disable" && (
+          <MenuItem onClick={() => onDisable(trigger.current)}>{t("staff.disable")}</MenuItem>
+        )}
       </MenuContent>
     </MenuRoot>
   );
@@ -366,7 +379,12 @@ function Members({ me, profiles }: { me: SessionUser; profiles: ProfilesAnswer["
   const { t } = useTranslation();
   const users = getUsers.useQuery<{ users?: Member[] }>({ include_disabled: true });
   const [leaving, setLeaving] = useState<Member | null>(null);
+  const returnTo = useRef<HTMLElement | null>(null);
   const titleId = useId();
+  useEffect(() => {
+    // The dialog has gone: its opener takes the focus back.
+    if (leaving === null && returnTo.current?.isConnected) returnTo.current.focus();
+  }, [leaving]);
   if (!users.data) return null;
   const members = users.data.users ?? [];
   const active = members.filter((member) => !isDisabled(member)).length;
@@ -403,7 +421,14 @@ function Members({ me, profiles }: { me: SessionUser; profiles: ProfilesAnswer["
               {controls.profileMenu && profiles && profiles.length > 0 && (
                 <ProfileAssignMenu member={member} profiles={profiles} />
               )}
-              <MemberActions me={me} member={member} onDisable={() => setLeaving(member)} />
+              <MemberActions
+                me={me}
+                member={member}
+                onDisable={(trigger) => {
+                  returnTo.current = trigger;
+                  setLeaving(member);
+                }}
+              />
             </li>
           );
         })}
