@@ -14,7 +14,7 @@ import {
   putTenantSettings,
 } from "@/public";
 import { TimeZonePicker, timeZoneOptions } from "@/sla";
-import { Alert, Button, Field, Input, Spinner } from "@/ui";
+import { Alert, Button, Checkbox, Field, Input, Radio, Spinner } from "@/ui";
 import {
   limits,
   megabytesOf,
@@ -121,8 +121,7 @@ function MainForm({ saved }: { saved: ReturnType<typeof withDefaults> }) {
         <legend className="mb-2 text-sm font-medium">{t("company.remoteImages")}</legend>
         {(["ask", "never"] as const).map((choice) => (
           <label key={choice} className="flex items-center gap-2 text-sm">
-            <input
-              type="radio"
+            <Radio
               name={radioName}
               value={choice}
               checked={remoteImages === choice}
@@ -243,8 +242,7 @@ function SettingSwitch({
   return (
     <div className="grid gap-2">
       <label className="flex items-center gap-2 text-sm font-medium">
-        <input
-          type="checkbox"
+        <Checkbox
           checked={shown}
           disabled={save.isPending}
           aria-describedby={hintId}

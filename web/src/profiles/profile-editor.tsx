@@ -1,7 +1,7 @@
 import { useId, useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { useUsersDirectory } from "@/app-shell";
-import { Button, Field, Input, Select, Tabs } from "@/ui";
+import { Button, Checkbox, Field, Input, Select, Tabs } from "@/ui";
 import { formatNames, maxNameLength, parseExtensions as parseList, type CatalogueEntry, type Formats, type ProfileDraft } from "./model";
 import { RightsTable } from "./rights-table";
 
@@ -36,8 +36,7 @@ function ExtensionsFieldset({
     <fieldset className="grid gap-2 rounded-md border p-3">
       <legend className="px-1 text-sm font-medium">{legend}</legend>
       <label className="flex items-center gap-2 text-sm">
-        <input
-          type="checkbox"
+        <Checkbox
           checked={all}
           disabled={readOnly}
           onChange={(event) => onChange(event.target.checked ? ["*"] : parseList(text))}
@@ -109,8 +108,7 @@ export function ProfileEditor({ draft, onDraftChange, catalogue, readOnly = fals
           {people.map((person) => (
             <li key={person.id}>
               <label className="flex items-center gap-2 text-sm">
-                <input
-                  type="checkbox"
+                <Checkbox
                   checked={draft.userIds.includes(person.id)}
                   disabled={readOnly}
                   onChange={(event) =>

@@ -1,7 +1,7 @@
 import { useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { RightGrant } from "@/app-shell";
-import { Field, Input } from "@/ui";
+import { Checkbox, Field, Input } from "@/ui";
 import { sections, toggleGrant, type CatalogueEntry } from "./model";
 
 export interface RightsTableProps {
@@ -72,8 +72,7 @@ export function RightsTable({ catalogue, grants, onChange, readOnly = false }: R
                     {name}
                   </th>
                   <td className="text-center">
-                    <input
-                      type="checkbox"
+                    <Checkbox
                       aria-label={t("profiles.grantAll", { name })}
                       checked={grant?.scope === "all"}
                       disabled={readOnly}
@@ -82,8 +81,7 @@ export function RightsTable({ catalogue, grants, onChange, readOnly = false }: R
                   </td>
                   <td className="text-center">
                     {entry.personal && (
-                      <input
-                        type="checkbox"
+                      <Checkbox
                         aria-label={t("profiles.grantOwn", { name })}
                         checked={grant !== undefined}
                         disabled={readOnly || grant?.scope === "all"}
