@@ -401,7 +401,8 @@ function Members({ me, profiles }: { me: SessionUser; profiles: ProfilesAnswer["
           return (
             <li
               key={member.id}
-              className={cn("flex flex-wrap items-center gap-3 rounded-lg border px-4 py-2", disabled && "opacity-60")}
+              data-disabled={disabled || undefined}
+              className={cn("flex flex-wrap items-center gap-3 rounded-lg border px-4 py-2", disabled && "bg-muted/40")}
             >
               <span
                 aria-hidden
@@ -410,7 +411,7 @@ function Members({ me, profiles }: { me: SessionUser; profiles: ProfilesAnswer["
                 {initialsOf(member.name)}
               </span>
               <div className="grid min-w-0 flex-1">
-                <span className="truncate font-medium">{member.name}</span>
+                <span className={cn("truncate font-medium", disabled && "text-muted-foreground")}>{member.name}</span>
                 <span className="truncate text-xs text-muted-foreground">{member.email}</span>
               </div>
               {disabled ? (
