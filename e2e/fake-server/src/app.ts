@@ -13,6 +13,7 @@ import { registerSignup } from "./routes/signup.js";
 import { registerSearch } from "./routes/search.js";
 import { registerMail } from "./routes/mail.js";
 import { registerBulk } from "./routes/bulk.js";
+import { registerSettings } from "./routes/settings.js";
 
 /** Paths under /api/v1 that answer without a signed-in person. */
 const PUBLIC_PATHS: (string | RegExp)[] = [
@@ -188,6 +189,7 @@ export function createFakeServer(options: FakeServerOptions = {}): FakeServer {
   registerSignup(app, state);
   registerOAuth(app, state);
   registerUpdates(app, state, updates);
+  registerSettings(app, state);
   registerMain(app, state);
   registerSearch(app, state);
   registerMail(app, state);

@@ -39,6 +39,19 @@ export const SEED_INVITATIONS = {
   existing: { token: "2b".repeat(32), email: "agent@northwind.test", role: "agent" },
 } as const;
 
+/** The company settings the seed starts with (GET /tenant/settings). */
+export const SEED_TENANT_SETTINGS = {
+  timezone: "Europe/Berlin",
+  remote_images: "ask",
+  max_message_bytes: 10_000_000,
+  shared_file_days: 14,
+  ai_enabled: true,
+  legal_check_enabled: false,
+} as const;
+
+/** The company's trusted sender domains in the seed. */
+export const SEED_TRUSTED_DOMAINS = ["supplier.example"] as const;
+
 export interface SeedOptions {
   /** Seed of the generator; the same seed gives the same data. */
   seed?: number;
@@ -385,6 +398,8 @@ export function seedData(options: SeedOptions = {}): Data {
           { object_type: "ticket_group", object_id: sales.id, subject_type: "user", subject_id: users[2]!.id, permissions: ["read", "reply", "assign"] },
         ],
       ],
+      ["tenant_settings", [{ ...SEED_TENANT_SETTINGS }]],
+      ["trusted_senders", SEED_TRUSTED_DOMAINS.map((value, index) => ({ id: `trusted-${index + 1}`, kind: "domain", value }))],
     ]),
     aiStatus: { enabled: true, available: true, legal_check: true },
   };

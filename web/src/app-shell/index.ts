@@ -14,7 +14,7 @@ export {
   type ToastOptions,
   type ToastPromiseOptions,
 } from "./toast";
-export { rightsOf, useRights, type RightGrant, type RightScope, type Rights, type RightsProfile } from "./rights";
+export { rightsOf, useRights, useSettledRights, type RightGrant, type RightScope, type Rights, type RightsProfile } from "./rights";
 export {
   firstSettingsEntry,
   mayOpenSettingsEntry,
@@ -29,6 +29,8 @@ export {
   MenuCheckItem,
   MenuContent,
   MenuItem,
+  MenuRadioGroup,
+  MenuRadioItem,
   MenuRoot,
   MenuSeparator,
   MenuSub,

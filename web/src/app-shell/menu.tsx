@@ -101,3 +101,21 @@ export function MenuSubContent({ side = "inline-end", align = "start", sideOffse
 export function MenuSeparator({ className }: { className?: string }) {
   return <Menu.Separator data-slot="menu-separator" className={cn("-mx-1 my-1 h-px bg-border", className)} />;
 }
+
+export const MenuRadioGroup = Menu.RadioGroup;
+
+/** An item of a radio group, with a dot while it is the group's value. */
+export function MenuRadioItem({
+  className,
+  children,
+  ...props
+}: Omit<ComponentProps<typeof Menu.RadioItem>, "className"> & { className?: string }) {
+  return (
+    <Menu.RadioItem data-slot="menu-radio-item" className={cn(itemClasses, "ps-8", className)} {...props}>
+      <Menu.RadioItemIndicator className="absolute start-2 flex size-4 items-center justify-center">
+        <span aria-hidden className="size-2 rounded-full bg-current" />
+      </Menu.RadioItemIndicator>
+      {children}
+    </Menu.RadioItem>
+  );
+}

@@ -68,3 +68,12 @@ export function useRights(role: string): Rights {
   const { data } = getProfilesMine.useQuery<RightsProfile>({ staleTime: 60_000, retry: false });
   return rightsOf(role, data);
 }
+
+/**
+ * The signed-in person's rights and whether they are settled (the profile has loaded or failed):
+ * pages that request data only with a right wait for this before their first request.
+ */
+export function useSettledRights(role: string): { rights: Rights; settled: boolean } {
+  const query = getProfilesMine.useQuery<RightsProfile>({ staleTime: 60_000, retry: false });
+  return { rights: rightsOf(role, query.data), settled: !query.isPending };
+}

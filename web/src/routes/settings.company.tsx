@@ -1,8 +1,9 @@
 import { createFileRoute } from "@tanstack/react-router";
-import { SettingsPlaceholder } from "./-placeholder";
+import { CompanyPage } from "@/company";
+import { SettingsRoutePage } from "./-settings-page";
 
 function CompanySettingsRoute() {
-  return <SettingsPlaceholder title="company.title" />;
+  return <SettingsRoutePage page={(user) => <CompanyPage user={user} />} />;
 }
 
 export const Route = createFileRoute("/settings/company")({ component: CompanySettingsRoute });

@@ -1,8 +1,9 @@
 import { createFileRoute } from "@tanstack/react-router";
-import { SettingsPlaceholder } from "./-placeholder";
+import { PeoplePage } from "@/people";
+import { SettingsRoutePage } from "./-settings-page";
 
 function PeopleSettingsRoute() {
-  return <SettingsPlaceholder title="people.title" />;
+  return <SettingsRoutePage page={(user) => <PeoplePage user={user} />} />;
 }
 
 export const Route = createFileRoute("/settings/people")({ component: PeopleSettingsRoute });

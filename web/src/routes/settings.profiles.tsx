@@ -1,8 +1,9 @@
 import { createFileRoute } from "@tanstack/react-router";
-import { SettingsPlaceholder } from "./-placeholder";
+import { ProfilesPage } from "@/profiles";
+import { SettingsRoutePage } from "./-settings-page";
 
 function ProfilesSettingsRoute() {
-  return <SettingsPlaceholder title="profiles.title" />;
+  return <SettingsRoutePage page={(user) => <ProfilesPage user={user} />} />;
 }
 
 export const Route = createFileRoute("/settings/profiles")({ component: ProfilesSettingsRoute });

@@ -5,6 +5,7 @@ export { Alert, type AlertProps, type AlertTone } from "./alert";
 export { EmptyState, type EmptyStateProps } from "./empty-state";
 export { Field, Label, type FieldProps } from "./field";
 export { Input, inputClasses } from "./input";
+export { Checkbox, Radio } from "./checkbox";
 export { Select, type SelectOption, type SelectProps } from "./select";
 export { Tabs, type TabsProps } from "./tabs";
 export { Spinner } from "./spinner";

@@ -29,6 +29,7 @@ export default defineGroup("groups", {
     expand: "Expand «{name}»",
     collapse: "Collapse «{name}»",
     "error.failed": "Couldn’t save. Check your connection and try again.",
+    cancel: "Cancel",
   },
   ru: {
     actions: "Действия с группой «{name}»",
@@ -58,6 +59,7 @@ export default defineGroup("groups", {
     expand: "Развернуть «{name}»",
     collapse: "Свернуть «{name}»",
     "error.failed": "Не удалось сохранить. Проверьте подключение и попробуйте ещё раз.",
+    cancel: "Отмена",
   },
   de: {
     actions: "Aktionen für Gruppe «{name}»",
@@ -87,5 +89,6 @@ export default defineGroup("groups", {
     expand: "«{name}» aufklappen",
     collapse: "«{name}» zuklappen",
     "error.failed": "Speichern fehlgeschlagen. Prüfen Sie die Verbindung und versuchen Sie es erneut.",
+    cancel: "Abbrechen",
   },
 });
