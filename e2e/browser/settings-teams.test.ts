@@ -1,0 +1,139 @@
+// The company settings for teams, ticket groups, saved filters and Arbiscan instructions, in Chromium
+// against the fake server: what each page sends (checked in the fake server's request log) and what
+// it shows after the answer.
+//
+// Accessibility: the lines marked "axe:" are the main states of these pages, where the suite's shared
+// accessibility check (wide and narrow) is to run once the suite has it.
+import type { Page } from "playwright-core";
+import { describe } from "vitest";
+import { SEED_USERS } from "../fake-server/src/seed.js";
+import { expect, openApp, requests, screenBuilt, signIn, test, type LoggedRequest } from "./fixtures.js";
+import type { FakeClient } from "../fake-server/src/client.js";
+
+async function sent(control: FakeClient, method: string, path: string | RegExp): Promise<LoggedRequest[]> {
+  const all = await requests(control, "/api/v1/");
+  return all.filter((r) => r.method === method && (typeof path === "string" ? r.path === path : path.test(r.path)));
+}
+
+const toast = (page: Page, text: string) => page.getByText(text, { exact: true });
+
+describe.skipIf(!screenBuilt("/settings/teams"))("teams settings", () => {
+  test("creates a team and edits it with the version it read", async ({ page, fake, control }) => {
+    await signIn(page, fake, SEED_USERS.admin);
+    await openApp(page, "/settings/teams");
+    const list = page.getByRole("list", { name: "Teams" });
+    await list.getByText("First line").waitFor();
+    // axe: team list
+    await page.getByRole("button", { name: "New team" }).click();
+    // axe: team editor
+    await page.getByLabel("Name").fill("  Returns desk  ");
+    await page.getByRole("checkbox", { name: /Mira Kowalski/ }).check();
+    await page.getByRole("checkbox", { name: /Leo Lead/ }).check();
+    await page.getByRole("button", { name: "Save" }).click();
+    await toast(page, "Team saved").waitFor();
+    const [create] = await sent(control, "POST", "/api/v1/teams");
+    expect(JSON.parse(create!.body)).toEqual({
+      name: "Returns desk",
+      member_ids: [fake.state.person(SEED_USERS.agent2)!.id, fake.state.person(SEED_USERS.teamLead)!.id],
+    });
+    expect(create!.headers["idempotency-key"]).toMatch(/^[0-9a-f-]{36}$/);
+    await list.getByText("Mira Kowalski, Leo Lead", { exact: true }).waitFor();
+
+    await page.getByRole("button", { name: "Edit «Returns desk»" }).click();
+    await page.getByRole("checkbox", { name: /Mira Kowalski/ }).uncheck();
+    await page.getByRole("button", { name: "Save" }).click();
+    await expect.poll(async () => (await sent(control, "PUT", /^\/api\/v1\/teams\//)).length).toBe(1);
+    const [replace] = await sent(control, "PUT", /^\/api\/v1\/teams\//);
+    expect(replace!.headers["if-match"]).toBe('"1"');
+    expect(JSON.parse(replace!.body)).toEqual({ name: "Returns desk", member_ids: [fake.state.person(SEED_USERS.teamLead)!.id] });
+    await list.getByText("Leo Lead", { exact: true }).waitFor();
+  });
+
+  test("a stale edit toasts and refreshes the list; deleting asks first", async ({ page, fake, control }) => {
+    await signIn(page, fake, SEED_USERS.admin);
+    await openApp(page, "/settings/teams");
+    await page.getByRole("button", { name: "Edit «First line»" }).click();
+    fake.state.data.teams[0]!.version = 7;
+    fake.state.data.teams[0]!.name = "First line (renamed)";
+    await page.getByLabel("Name").fill("Front line");
+    await page.getByRole("button", { name: "Save" }).click();
+    await toast(page, "The team was just changed. The list is refreshed — try again.").waitFor();
+    await page.getByRole("list", { name: "Teams" }).getByText("First line (renamed)").waitFor();
+
+    await page.getByRole("button", { name: "Delete «First line (renamed)»" }).click();
+    const dialog = page.getByRole("alertdialog", { name: "Delete team" });
+    // axe: delete question
+    await dialog.getByRole("button", { name: "Delete" }).click();
+    await toast(page, "Team deleted").waitFor();
+    await page.getByText("No teams yet.").waitFor();
+    const [remove] = await sent(control, "DELETE", /^\/api\/v1\/teams\//);
+    expect(remove!.headers["if-match"]).toBe('"7"');
+  });
+});
+
+describe.skipIf(!screenBuilt("/settings/groups"))("groups settings", () => {
+  const row = (page: Page, name: string) => page.locator("[data-group]").filter({ has: page.getByText(name, { exact: true }) });
+
+  test("creates, renames, moves and deletes groups", async ({ page, fake, control }) => {
+    await signIn(page, fake, SEED_USERS.admin);
+    await openApp(page, "/settings/groups");
+    await row(page, "Warranty").waitFor();
+    // axe: group tree
+    await page.getByRole("textbox", { name: "Group name" }).fill("Refunds");
+    await page.getByRole("combobox", { name: "Where to create" }).click();
+    await page.getByRole("option", { name: "Support" }).click();
+    await page.getByRole("button", { name: "Add" }).click();
+    await toast(page, "Group settings saved").first().waitFor();
+    const support = fake.state.data.groups.find((g) => g.name === "Support")!;
+    const [create] = await sent(control, "POST", "/api/v1/ticket-groups");
+    expect(JSON.parse(create!.body)).toEqual({ name: "Refunds", parent_id: support.id });
+    await row(page, "Refunds").waitFor();
+    expect(await page.getByRole("textbox", { name: "Group name" }).inputValue()).toBe("");
+
+    await row(page, "Refunds").getByRole("button", { name: "Rename" }).click();
+    await page.getByRole("textbox", { name: "Rename" }).fill("Refunds and returns");
+    await page.getByRole("button", { name: "Save" }).click();
+    await row(page, "Refunds and returns").waitFor();
+    const refunds = fake.state.data.groups.find((g) => g.name === "Refunds and returns")!;
+    const renames = await sent(control, "PATCH", `/api/v1/ticket-groups/${refunds.id}`);
+    expect(JSON.parse(renames[0]!.body)).toEqual({ name: "Refunds and returns" });
+
+    // The menu of Support offers neither Support nor its subgroups.
+    await page.getByRole("combobox", { name: "Move «Support»" }).click();
+    const offered = await page.getByRole("option").allTextContents();
+    expect(offered).toEqual(["At the top level", "Sales", "Wholesale", "Billing"]);
+    await page.getByRole("option", { name: "Billing" }).click();
+    await expect.poll(() => fake.state.data.groups.find((g) => g.id === support.id)!.parent_id).toBe(
+      fake.state.data.groups.find((g) => g.name === "Billing")!.id,
+    );
+    const moves = await sent(control, "PATCH", `/api/v1/ticket-groups/${support.id}`);
+    expect(JSON.parse(moves[0]!.body)).toEqual({ parent_id: fake.state.data.groups.find((g) => g.name === "Billing")!.id });
+
+    await control.post("/__test/answers", {
+      method: "DELETE",
+      path: `/api/v1/ticket-groups/${refunds.id}`,
+      status: 409,
+      body: { code: "conflict", title: "Conflict" },
+    });
+    await row(page, "Refunds and returns").getByRole("button", { name: "Delete «Refunds and returns»" }).click();
+    // axe: delete confirmation
+    await row(page, "Refunds and returns").getByRole("button", { name: "Delete", exact: true }).click();
+    await row(page, "Refunds and returns").getByText("A group with this name already exists here.").waitFor();
+    await row(page, "Refunds and returns").getByRole("button", { name: "Delete", exact: true }).click();
+    await expect.poll(() => row(page, "Refunds and returns").count()).toBe(0);
+    expect(fake.state.data.groups.some((g) => g.id === refunds.id)).toBe(false);
+  });
+
+  test("refuses a name of 101 code points before sending and takes one of 100", async ({ page, fake, control }) => {
+    await signIn(page, fake, SEED_USERS.admin);
+    await openApp(page, "/settings/groups");
+    const input = page.getByRole("textbox", { name: "Group name" });
+    await input.fill("😀".repeat(101));
+    await page.getByText("Group names must be 100 characters or fewer.").waitFor();
+    expect(await page.getByRole("button", { name: "Add" }).isDisabled()).toBe(true);
+    await input.fill("😀".repeat(100));
+    await page.getByRole("button", { name: "Add" }).click();
+    await row(page, "😀".repeat(100)).waitFor();
+    expect(await sent(control, "POST", "/api/v1/ticket-groups")).toHaveLength(1);
+  });
+});
