@@ -137,3 +137,123 @@ describe.skipIf(!screenBuilt("/settings/groups"))("groups settings", () => {
     expect(await sent(control, "POST", "/api/v1/ticket-groups")).toHaveLength(1);
   });
 });
+
+describe.skipIf(!screenBuilt("/settings/filters"))("filters settings", () => {
+  const tree = (page: Page) => page.getByRole("list", { name: "Filters" });
+  const rowOf = (page: Page, name: string) => tree(page).locator("[data-filter]").filter({ has: page.getByRole("button", { name, exact: true }) });
+  const viewId = (fake: { state: { data: { views: { id: string; name: string | null; builtin: string | null }[] } } }, name: string) =>
+    fake.state.data.views.find((v) => v.name === name || v.builtin === name)!.id;
+  const moves = async (control: FakeClient) =>
+    (await sent(control, "POST", /^\/api\/v1\/ticket-filters\/[^/]+\/move$/)).map((r) => ({ path: r.path, ifMatch: r.headers["if-match"], body: JSON.parse(r.body) as unknown }));
+
+  async function menu(page: Page, name: string, item: string): Promise<void> {
+    await page.getByRole("button", { name: `Actions for «${name}»` }).click();
+    await page.getByRole("menuitem", { name: item }).click();
+  }
+
+  test("moves filters with the menu", async ({ page, fake, control }) => {
+    await signIn(page, fake, SEED_USERS.admin);
+    await openApp(page, "/settings/filters");
+    await rowOf(page, "Urgent returns").waitFor();
+    // axe: filter tree without an editor
+    const urgent = viewId(fake, "Urgent returns");
+    const trash = viewId(fake, "trash");
+    await menu(page, "Urgent returns", "Move «Urgent returns» into the one above");
+    await expect.poll(() => moves(control)).toEqual([{ path: `/api/v1/ticket-filters/${urgent}/move`, ifMatch: '"1"', body: { parent_id: trash, index: 0 } }]);
+    await expect.poll(() => rowOf(page, "Urgent returns").getAttribute("style")).toContain("20px");
+    const version = fake.state.data.views.find((v) => v.id === urgent)!.version;
+    await menu(page, "Urgent returns", "Move «Urgent returns» one level up");
+    await expect.poll(async () => (await moves(control))[1]).toEqual({
+      path: `/api/v1/ticket-filters/${urgent}/move`,
+      ifMatch: `"${version}"`,
+      body: { parent_id: null, index: 8 },
+    });
+    await expect.poll(() => rowOf(page, "Urgent returns").getAttribute("style")).toContain("4px");
+    await menu(page, "Mine", "Move «Mine» down");
+    await expect.poll(async () => (await moves(control))[2]?.body).toEqual({ parent_id: null, index: 1 });
+    // The first filter has nothing above it: moving it up sends nothing.
+    await expect.poll(() => tree(page).locator("[data-filter]").first().getAttribute("data-filter")).toBe(viewId(fake, "unassigned"));
+    await menu(page, "Unassigned", "Move «Unassigned» up");
+    await menu(page, "Unassigned", "Move «Unassigned» one level up");
+    expect(await moves(control)).toHaveLength(3);
+  });
+
+  test("drags a filter into another and before another", async ({ page, fake, control }) => {
+    await signIn(page, fake, SEED_USERS.admin);
+    await openApp(page, "/settings/filters");
+    await rowOf(page, "Urgent returns").waitFor();
+    const handle = (name: string) => rowOf(page, name).locator("[data-drag-handle]");
+    const box = await rowOf(page, "Mine").boundingBox();
+    await handle("Urgent returns").dragTo(rowOf(page, "Mine"), { targetPosition: { x: 40, y: box!.height * 0.8 } });
+    await expect.poll(async () => (await moves(control))[0]?.body).toEqual({ parent_id: viewId(fake, "mine"), index: 0 });
+    await expect.poll(() => rowOf(page, "Urgent returns").getAttribute("style")).toContain("20px");
+    await handle("Done").dragTo(rowOf(page, "Unassigned"), { targetPosition: { x: 40, y: box!.height * 0.2 } });
+    await expect.poll(async () => (await moves(control))[1]?.body).toEqual({ parent_id: null, index: 1 });
+    // A drop onto a filter's own child does nothing.
+    await expect.poll(() => fake.state.data.views.find((v) => v.builtin === "done")!.position).toBe(1);
+    await handle("Mine").dragTo(rowOf(page, "Urgent returns"), { targetPosition: { x: 40, y: box!.height * 0.8 } });
+    await page.getByRole("button", { name: "New filter" }).click();
+    expect(await moves(control)).toHaveLength(2);
+  });
+
+  test("a refused move toasts and reads the tree again", async ({ page, fake, control }) => {
+    await signIn(page, fake, SEED_USERS.admin);
+    await openApp(page, "/settings/filters");
+    await rowOf(page, "Urgent returns").waitFor();
+    const reads = async () => (await sent(control, "GET", "/api/v1/ticket-filters")).length;
+    const before = await reads();
+    await control.post("/__test/answers", {
+      method: "POST",
+      path: `/api/v1/ticket-filters/${viewId(fake, "Urgent returns")}/move`,
+      status: 412,
+      body: { code: "version_conflict", title: "Precondition Failed" },
+    });
+    await menu(page, "Urgent returns", "Move «Urgent returns» up");
+    await toast(page, "The filter was not moved: the tree changed, try again").waitFor();
+    await expect.poll(reads).toBeGreaterThan(before);
+  });
+
+  test("saving a filter stores the conditions of the form and keeps the others", async ({ page, fake, control }) => {
+    await signIn(page, fake, SEED_USERS.admin);
+    await openApp(page, "/settings/filters");
+    await page.getByText("Pick a filter in the tree on the left or create a new one.").waitFor();
+    await tree(page).getByRole("button", { name: "Urgent returns", exact: true }).click();
+    const editor = page.getByRole("form", { name: "Urgent returns" });
+    // axe: filter editor, conditions
+    await editor.getByRole("checkbox", { name: "Closed" }).check();
+    await editor.getByRole("checkbox", { name: "New" }).check();
+    await editor.getByRole("button", { name: "«Unread» — must be" }).click();
+    await editor.getByRole("button", { name: "«Overdue» — must not be" }).click();
+    await editor.getByRole("button", { name: "«Overdue» — must not be" }).click();
+    await editor.getByLabel("Active in the last N days").fill("0");
+    await editor.getByLabel("Created in the last N days").fill("30");
+    await editor.getByLabel("Subject").fill("  Order  ");
+    await editor.getByLabel("Activity: from").fill("2026-03-29");
+    await editor.getByLabel("Activity: through").fill("2026-03-29");
+    await editor.getByRole("tab", { name: "Groups" }).click();
+    // axe: filter editor, groups
+    await editor.getByRole("combobox", { name: "When to load the groups" }).click();
+    await page.getByRole("option", { name: "Keep the choice" }).click();
+    await editor.getByRole("tab", { name: "Who sees it" }).click();
+    await editor.getByRole("checkbox", { name: "First line" }).check();
+    await editor.getByRole("button", { name: "Save" }).click();
+    await toast(page, "Filter saved").waitFor();
+    const [put] = await sent(control, "PUT", `/api/v1/ticket-filters/${viewId(fake, "Urgent returns")}`);
+    expect(put!.headers["if-match"]).toBe('"1"');
+    const body = JSON.parse(put!.body) as Record<string, unknown>;
+    expect(body.conditions).toEqual({
+      tag: "return",
+      view: "all",
+      stage: "active",
+      unread: true,
+      statuses: "new,closed",
+      subject: "Order",
+      created_days: 30,
+      // Europe/Berlin: the day the clocks go forward is 23 hours long.
+      from: "2026-03-28T23:00:00.000Z",
+      until: "2026-03-29T22:00:00.000Z",
+    });
+    expect(body).toMatchObject({ name: "Urgent returns", group_ids: [], group_policy: "keep", team_ids: [fake.state.data.teams[0]!.id], icon: "flag", counted: true });
+    await page.getByText("Pick a filter in the tree on the left or create a new one.").waitFor();
+  });
+});
