@@ -257,3 +257,51 @@ describe.skipIf(!screenBuilt("/settings/filters"))("filters settings", () => {
     await page.getByText("Pick a filter in the tree on the left or create a new one.").waitFor();
   });
 });
+
+describe.skipIf(!screenBuilt("/settings/legal-check"))("Arbiscan instructions settings", () => {
+  const status = (page: Page) => page.locator("[data-prompt-status]");
+  const rowOf = (page: Page, name: string) => page.locator("[data-prompt]").filter({ has: page.getByText(name, { exact: true }) });
+
+  test("putting one instruction in force and then another moves the status line", async ({ page, fake, control }) => {
+    await signIn(page, fake, SEED_USERS.admin);
+    await openApp(page, "/settings/legal-check");
+    await expect.poll(() => status(page).textContent()).toBe("In force: “Consumer law first”");
+    // axe: instruction list
+    await rowOf(page, "Wholesale contracts").getByRole("button", { name: "Put in force" }).click();
+    await expect.poll(() => status(page).textContent()).toBe("In force: “Wholesale contracts”");
+    const [put] = await sent(control, "PUT", /^\/api\/v1\/legal-check-prompts\//);
+    expect(JSON.parse(put!.body)).toEqual({ name: "Wholesale contracts", body: "Read the framework contract before the letters.", active: true });
+    expect(put!.headers["if-match"]).toBe('"1"');
+    await rowOf(page, "Consumer law first").getByRole("button", { name: "Put in force" }).click();
+    await expect.poll(() => status(page).textContent()).toBe("In force: “Consumer law first”");
+    await rowOf(page, "Consumer law first").getByRole("button", { name: "Back to built-in" }).click();
+    await expect.poll(() => status(page).textContent()).toBe("The built-in “AI Arbiscan Fact-Check” instruction is in force");
+  });
+
+  test("saves a text as typed, refuses one of spaces, and asks more when deleting the one in force", async ({ page, fake, control }) => {
+    await signIn(page, fake, SEED_USERS.admin);
+    await openApp(page, "/settings/legal-check");
+    await status(page).waitFor();
+    await page.getByRole("button", { name: "New from the built-in one" }).click();
+    // axe: instruction editor
+    const editor = page.getByRole("form", { name: "New instruction" });
+    expect(await editor.getByLabel("Instruction text").inputValue()).toContain("careful legal analyst");
+    await editor.getByLabel("Name").fill("  Returns  ");
+    await editor.getByLabel("Instruction text").fill("   ");
+    expect(await editor.getByRole("button", { name: "Save" }).isDisabled()).toBe(true);
+    await editor.getByLabel("Instruction text").fill("  Look at the return window first.");
+    await editor.getByText("34 of 100,000 characters", { exact: false }).waitFor();
+    await editor.getByRole("button", { name: "Save" }).click();
+    await toast(page, "Instruction saved").waitFor();
+    const [post] = await sent(control, "POST", "/api/v1/legal-check-prompts");
+    expect(JSON.parse(post!.body)).toEqual({ name: "Returns", body: "  Look at the return window first.", active: false });
+    await rowOf(page, "Returns").getByText("34 characters").waitFor();
+
+    await page.getByRole("button", { name: "Delete “Consumer law first”" }).click();
+    await page.getByRole("alertdialog", { name: "Delete the instruction" })
+      .getByText("Delete “Consumer law first”, which is in force? New analyses will run under the built-in instruction.").waitFor();
+    await page.getByRole("alertdialog").getByRole("button", { name: "Delete" }).click();
+    await toast(page, "Instruction deleted").waitFor();
+    await expect.poll(() => status(page).textContent()).toBe("The built-in “AI Arbiscan Fact-Check” instruction is in force");
+  });
+});
