@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { filterBody, formOf, type FilterRecord } from "./filter-editor";
+import { filterBody, formOf, withFrom, withUntil, type FilterRecord } from "./filter-editor";
 
 const record = (patch: Partial<FilterRecord>): FilterRecord => ({
   id: "f1",
@@ -56,5 +56,16 @@ describe("filter body", () => {
     const filter = record({ icon: "rocket" });
     expect(formOf(filter).icon).toBe("none");
     expect(filterBody(formOf(filter), filter, all, []).icon).toBeNull();
+  });
+});
+
+describe("date ranges in the editor", () => {
+  it.each([
+    ["a later start carries the through date along", withFrom({ from: "2026-03-01", until: "2026-03-05" }, "2026-03-09"), { from: "2026-03-09", until: "2026-03-09" }],
+    ["an earlier start leaves it", withFrom({ from: "2026-03-04", until: "2026-03-05" }, "2026-03-01"), { from: "2026-03-01", until: "2026-03-05" }],
+    ["a through date before the start is not taken", withUntil({ from: "2026-03-04", until: "2026-03-05" }, "2026-03-01"), { from: "2026-03-04", until: "2026-03-05" }],
+    ["clearing works both ways", withUntil(withFrom({ from: "2026-03-04", until: "2026-03-05" }, ""), ""), { from: "", until: "" }],
+  ])("%s", (_, got, expected) => {
+    expect(got).toEqual(expected);
   });
 });

@@ -108,6 +108,16 @@ function LabelledSelect({ label, value, options, onChange }: { label: string; va
   );
 }
 
+/** A new start; a through date before it moves along to it (ISO dates compare as texts). */
+export function withFrom(range: DateRange, from: string): DateRange {
+  return { from, until: from !== "" && range.until !== "" && range.until < from ? from : range.until };
+}
+
+/** A new through date; one before the start is not taken. */
+export function withUntil(range: DateRange, until: string): DateRange {
+  return until !== "" && range.from !== "" && until < range.from ? range : { ...range, until };
+}
+
 function Dates({ what, days, onDays, range, onRange, daysLabel }: { what: string; days: string; onDays: (v: string) => void; range: DateRange; onRange: (r: DateRange) => void; daysLabel: string }) {
   const { t } = useTranslation();
   return (
@@ -117,10 +127,10 @@ function Dates({ what, days, onDays, range, onRange, daysLabel }: { what: string
           <Input type="number" min={1} max={dayCountMax} value={days} onChange={(event) => onDays(event.target.value)} />
         </Field>
         <Field label={t("filters.form.since", { what })}>
-          <Input type="date" value={range.from} max={range.until || undefined} onChange={(event) => onRange({ ...range, from: event.target.value })} />
+          <Input type="date" value={range.from} max={range.until || undefined} onChange={(event) => onRange(withFrom(range, event.target.value))} />
         </Field>
         <Field label={t("filters.form.through", { what })}>
-          <Input type="date" value={range.until} min={range.from || undefined} onChange={(event) => onRange({ ...range, until: event.target.value })} />
+          <Input type="date" value={range.until} min={range.from || undefined} onChange={(event) => onRange(withUntil(range, event.target.value))} />
         </Field>
       </div>
     </Section>
