@@ -24,9 +24,7 @@ const ids = (value: unknown): string[] | null =>
   Array.isArray(value) && value.every((x) => typeof x === "string") ? [...new Set(value as string[])] : null;
 
 export function prompts(state: ServerState): LegalCheckPrompt[] {
-  const extra = state.data.extra;
-  if (!extra.has("legalCheckPrompts")) extra.set("legalCheckPrompts", []);
-  return extra.get("legalCheckPrompts") as LegalCheckPrompt[];
+  return state.collection<LegalCheckPrompt>("legalCheckPrompts");
 }
 
 export const BUILTIN_PROMPT = "You are a careful legal analyst. Read the correspondence and list the facts, the claims and the risks.";
@@ -183,7 +181,6 @@ export function registerTeamsFilters(app: App, state: ServerState): void {
     if (stale) return stale;
     const body = filterBody(c, await jsonBody(c));
     if (body instanceof Response) return body;
-    if (view.builtin && body.name === null) body.name = null;
     Object.assign(view, body);
     view.version++;
     changed(view, "update");
@@ -298,7 +295,8 @@ export function registerTeamsFilters(app: App, state: ServerState): void {
     if (!isAdmin(c)) return forbidden(c);
     const stale = checkIfMatch(c, prompt.version);
     if (stale) return stale;
-    state.data.extra.set("legalCheckPrompts", prompts(state).filter((p) => p !== prompt));
+    const list = prompts(state);
+    list.splice(list.indexOf(prompt), 1);
     return noContent();
   });
 }
