@@ -14,6 +14,7 @@ import { registerSearch } from "./routes/search.js";
 import { registerMail } from "./routes/mail.js";
 import { registerBulk } from "./routes/bulk.js";
 import { registerSettings } from "./routes/settings.js";
+import { registerTeamsFilters } from "./routes/teams-filters.js";
 
 /** Paths under /api/v1 that answer without a signed-in person. */
 const PUBLIC_PATHS: (string | RegExp)[] = [
@@ -194,6 +195,7 @@ export function createFakeServer(options: FakeServerOptions = {}): FakeServer {
   registerSearch(app, state);
   registerMail(app, state);
   registerBulk(app, state);
+  registerTeamsFilters(app, state);
   app.all("/api/*", (c) => problem(c, 404, "not_found", "Not Found", "No such operation on this server."));
   registerStatic(app, options.webDist ?? null);
 

@@ -389,6 +389,14 @@ export function seedData(options: SeedOptions = {}): Data {
           },
         ],
       ],
+      // The company's own Arbiscan instructions: one in force, one kept aside.
+      [
+        "legalCheckPrompts",
+        [
+          { id: rng.uuid(), version: 1, name: "Consumer law first", body: "Check the consumer's rights first.", active: true },
+          { id: rng.uuid(), version: 1, name: "Wholesale contracts", body: "Read the framework contract before the letters.", active: false },
+        ],
+      ],
       // Who sees which group besides administrators.
       [
         "acl",

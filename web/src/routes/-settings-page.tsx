@@ -5,6 +5,7 @@ import { AppShell, SessionGate, SettingsFrame } from "@/app-shell";
 import type { SessionUser } from "@/start/session";
 import { useGoToSignIn } from "./-placeholder";
 
+/** A settings page that needs the signed-in person. */
 export function SettingsRoutePage({ page }: { page: (user: SessionUser) => ReactNode }) {
   const goToSignIn = useGoToSignIn();
   return (
@@ -18,4 +19,9 @@ export function SettingsRoutePage({ page }: { page: (user: SessionUser) => React
       )}
     </SessionGate>
   );
+}
+
+/** A settings page that needs nothing of the person. */
+export function SettingsPage({ children }: { children: ReactNode }) {
+  return <SettingsRoutePage page={() => children} />;
 }

@@ -1,8 +1,9 @@
 import { createFileRoute } from "@tanstack/react-router";
-import { SettingsPlaceholder } from "./-placeholder";
+import { FiltersPage } from "@/filters";
+import { SettingsPage } from "./-settings-page";
 
 function FiltersSettingsRoute() {
-  return <SettingsPlaceholder title="filters.title" />;
+  return <SettingsPage><FiltersPage /></SettingsPage>;
 }
 
 export const Route = createFileRoute("/settings/filters")({ component: FiltersSettingsRoute });

@@ -1,8 +1,9 @@
 import { createFileRoute } from "@tanstack/react-router";
-import { SettingsPlaceholder } from "./-placeholder";
+import { GroupsPage } from "@/teams";
+import { SettingsPage } from "./-settings-page";
 
 function GroupsSettingsRoute() {
-  return <SettingsPlaceholder title="groups.title" />;
+  return <SettingsPage><GroupsPage /></SettingsPage>;
 }
 
 export const Route = createFileRoute("/settings/groups")({ component: GroupsSettingsRoute });

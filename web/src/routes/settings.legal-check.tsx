@@ -1,8 +1,9 @@
 import { createFileRoute } from "@tanstack/react-router";
-import { SettingsPlaceholder } from "./-placeholder";
+import { ArbiscanInstructionsPage } from "@/legal-prompts";
+import { SettingsPage } from "./-settings-page";
 
 function LegalCheckSettingsRoute() {
-  return <SettingsPlaceholder title="legalCheck.prompts.title" />;
+  return <SettingsPage><ArbiscanInstructionsPage /></SettingsPage>;
 }
 
 export const Route = createFileRoute("/settings/legal-check")({ component: LegalCheckSettingsRoute });

@@ -1,8 +1,9 @@
 import { createFileRoute } from "@tanstack/react-router";
-import { SettingsPlaceholder } from "./-placeholder";
+import { TeamsPage } from "@/teams";
+import { SettingsPage } from "./-settings-page";
 
 function TeamsSettingsRoute() {
-  return <SettingsPlaceholder title="teams.title" />;
+  return <SettingsPage><TeamsPage /></SettingsPage>;
 }
 
 export const Route = createFileRoute("/settings/teams")({ component: TeamsSettingsRoute });

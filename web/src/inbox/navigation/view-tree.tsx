@@ -18,6 +18,9 @@ const icons: Record<string, LucideIcon> = {
   truck: Truck, package: Package, phone: Phone, calendar: Calendar,
 };
 
+/** The icon of each icon name a view may carry. */
+export { icons as viewIcons };
+
 const builtinIcon: Record<BuiltinView, string> = {
   mine: "user", unassigned: "inbox", all: "inbox", overdue: "alert", done: "check", sent: "send", newsletters: "newspaper",
   trash: "trash",
