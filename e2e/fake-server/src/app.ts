@@ -11,6 +11,7 @@ import { registerUpdates, UpdateService, type UpdateOptions } from "./routes/upd
 import { registerStatic } from "./routes/static.js";
 import { registerSignup } from "./routes/signup.js";
 import { registerSearch } from "./routes/search.js";
+import { registerContacts } from "./routes/contacts.js";
 
 /** Paths under /api/v1 that answer without a signed-in person. */
 const PUBLIC_PATHS: (string | RegExp)[] = [
@@ -188,6 +189,7 @@ export function createFakeServer(options: FakeServerOptions = {}): FakeServer {
   registerUpdates(app, state, updates);
   registerMain(app, state);
   registerSearch(app, state);
+  registerContacts(app, state);
   app.all("/api/*", (c) => problem(c, 404, "not_found", "Not Found", "No such operation on this server."));
   registerStatic(app, options.webDist ?? null);
 
