@@ -50,7 +50,7 @@ export default defineGroup("contacts", {
     empty: "Контактов пока нет: они появятся с первым письмом",
     noResults: "Ничего не найдено",
     more: "Показать ещё",
-    tickets: "{count, plural, =0 {нет обращений} one {# обращение} few {# обращения} many {# обращений} other {# обращения}}",
+    tickets: "{count, plural, one {# обращение} few {# обращения} many {# обращений} other {# обращения}}",
     notFound: "Контакта нет, или ни одно из его обращений вам не доступно",
     back: "Назад к списку",
     emails: "Адреса",
