@@ -12,6 +12,7 @@ import { registerStatic } from "./routes/static.js";
 import { registerSignup } from "./routes/signup.js";
 import { registerSearch } from "./routes/search.js";
 import { registerContacts } from "./routes/contacts.js";
+import { registerAccount } from "./routes/account.js";
 
 /** Paths under /api/v1 that answer without a signed-in person. */
 const PUBLIC_PATHS: (string | RegExp)[] = [
@@ -190,6 +191,7 @@ export function createFakeServer(options: FakeServerOptions = {}): FakeServer {
   registerMain(app, state);
   registerSearch(app, state);
   registerContacts(app, state);
+  registerAccount(app, state);
   app.all("/api/*", (c) => problem(c, 404, "not_found", "Not Found", "No such operation on this server."));
   registerStatic(app, options.webDist ?? null);
 
