@@ -13,6 +13,7 @@ import { registerSignup } from "./routes/signup.js";
 import { registerSearch } from "./routes/search.js";
 import { registerContacts } from "./routes/contacts.js";
 import { registerAccount } from "./routes/account.js";
+import { registerWorkspace } from "./routes/workspace.js";
 
 /** Paths under /api/v1 that answer without a signed-in person. */
 const PUBLIC_PATHS: (string | RegExp)[] = [
@@ -192,6 +193,7 @@ export function createFakeServer(options: FakeServerOptions = {}): FakeServer {
   registerSearch(app, state);
   registerContacts(app, state);
   registerAccount(app, state);
+  registerWorkspace(app, state);
   app.all("/api/*", (c) => problem(c, 404, "not_found", "Not Found", "No such operation on this server."));
   registerStatic(app, options.webDist ?? null);
 
