@@ -98,10 +98,10 @@ describe("texts", () => {
   });
 
   it("use flat keys, fall back to English and show a missing key as itself", () => {
-    i18n.addResource("en", "translation", "digest.frequency", "How often");
-    i18n.addResource("en", "translation", "digest.frequency.off", "Never");
-    expect(i18n.t("digest.frequency")).toBe("How often");
-    expect(i18n.t("digest.frequency.off")).toBe("Never");
+    i18n.addResource("en", "translation", "history.depth", "How far back");
+    i18n.addResource("en", "translation", "history.depth.30", "30 days");
+    expect(i18n.t("history.depth")).toBe("How far back");
+    expect(i18n.t("history.depth.30")).toBe("30 days");
     i18n.addResource("en", "translation", "viewing.someone", "Someone");
     expect(i18n.t("viewing.someone")).toBe("Someone");
     expect(i18n.t("people.language.xx")).toBe("people.language.xx");
