@@ -15,6 +15,9 @@ import { registerMail } from "./routes/mail.js";
 import { registerBulk } from "./routes/bulk.js";
 import { registerSettings } from "./routes/settings.js";
 import { registerTeamsFilters } from "./routes/teams-filters.js";
+import { registerContacts } from "./routes/contacts.js";
+import { registerAccount } from "./routes/account.js";
+import { registerWorkspace } from "./routes/workspace.js";
 
 /** Paths under /api/v1 that answer without a signed-in person. */
 const PUBLIC_PATHS: (string | RegExp)[] = [
@@ -196,6 +199,9 @@ export function createFakeServer(options: FakeServerOptions = {}): FakeServer {
   registerMail(app, state);
   registerBulk(app, state);
   registerTeamsFilters(app, state);
+  registerContacts(app, state);
+  registerAccount(app, state);
+  registerWorkspace(app, state);
   app.all("/api/*", (c) => problem(c, 404, "not_found", "Not Found", "No such operation on this server."));
   registerStatic(app, options.webDist ?? null);
 

@@ -98,12 +98,12 @@ describe("texts", () => {
   });
 
   it("use flat keys, fall back to English and show a missing key as itself", () => {
-    i18n.addResource("en", "translation", "digest.frequency", "How often");
-    i18n.addResource("en", "translation", "digest.frequency.off", "Never");
-    expect(i18n.t("digest.frequency")).toBe("How often");
-    expect(i18n.t("digest.frequency.off")).toBe("Never");
-    i18n.addResource("en", "translation", "digest.saveFailed", "Not saved");
-    expect(i18n.t("digest.saveFailed")).toBe("Not saved");
+    i18n.addResource("en", "translation", "history.depth", "How far back");
+    i18n.addResource("en", "translation", "history.depth.30", "30 days");
+    expect(i18n.t("history.depth")).toBe("How far back");
+    expect(i18n.t("history.depth.30")).toBe("30 days");
+    i18n.addResource("en", "translation", "history.import", "Import");
+    expect(i18n.t("history.import")).toBe("Import");
     expect(i18n.t("people.language.xx")).toBe("people.language.xx");
   });
 

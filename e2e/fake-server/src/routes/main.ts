@@ -18,6 +18,7 @@ import {
 import type { ServerState } from "../state.js";
 import { decodeCursor, encodeCursor, iso } from "../util.js";
 import { publicUser } from "./auth.js";
+import { contactEmails } from "./contacts.js";
 
 const ACTIVE = new Set(["new", "open", "pending"]);
 const DONE = new Set(["resolved", "closed"]);
@@ -92,6 +93,8 @@ export function selectTickets(state: ServerState, q: URLSearchParams, viewer: Us
   const needle = text("q");
   const subject = text("subject");
   const contact = text("contact");
+  const contactId = q.get("contact_id");
+  const contactAddresses = contactId ? contactEmails(state, contactId) ?? [] : undefined;
   const assignee = q.get("assignee");
   const mailbox = q.get("mailbox");
   const tag = q.get("tag");
@@ -120,6 +123,7 @@ export function selectTickets(state: ServerState, q: URLSearchParams, viewer: Us
     }
     if (subject && !t.subject.toLowerCase().includes(subject)) return false;
     if (contact && !t.contact_email.includes(contact)) return false;
+    if (contactAddresses && !contactAddresses.includes(t.contact_email)) return false;
     if (assignee && t.assignee_id !== assignee) return false;
     if (mailbox && t.mail_account_id !== mailbox) return false;
     if (tag && !t.tags.includes(tag)) return false;

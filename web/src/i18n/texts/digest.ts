@@ -1,7 +1,55 @@
 import { defineGroup } from "../define";
 
+// Each language's own name is written in that language in every table.
+const names = { "locale.de": "Deutsch", "locale.en": "English", "locale.ru": "Русский" } as const;
+
 export default defineGroup("digest", {
-  en: {},
-  ru: {},
-  de: {},
+  en: {
+    title: "Email notifications",
+    description: "A mail about what you have not read in Brindlecast. While you are in the app, there is hardly any.",
+    frequency: "How often",
+    "frequency.off": "Never",
+    "frequency.hourly": "Once an hour",
+    "frequency.daily": "Once a day, at 8:00",
+    "hint.off": "Notifications stay in the bell only.",
+    "hint.hourly": "Of what waits over 15 minutes, at most once an hour.",
+    "hint.daily": "One mail in the morning, the company’s time.",
+    language: "Language of the mail",
+    ...names,
+    saved: "Saved.",
+    saveFailed: "Could not save. Choose again.",
+    loadFailed: "The notification settings could not be loaded.",
+  },
+  ru: {
+    title: "Уведомления по почте",
+    description: "Письмо о том, что вы не прочитали в Brindlecast. Пока вы в приложении, таких писем почти нет.",
+    frequency: "Как часто",
+    "frequency.off": "Никогда",
+    "frequency.hourly": "Раз в час",
+    "frequency.daily": "Раз в день, в 8:00",
+    "hint.off": "Уведомления остаются только в колокольчике.",
+    "hint.hourly": "О том, что ждёт дольше 15 минут, не чаще раза в час.",
+    "hint.daily": "Одно письмо утром, по времени компании.",
+    language: "Язык письма",
+    ...names,
+    saved: "Сохранено.",
+    saveFailed: "Не удалось сохранить. Выберите ещё раз.",
+    loadFailed: "Не удалось загрузить настройки уведомлений.",
+  },
+  de: {
+    title: "E-Mail-Benachrichtigungen",
+    description: "Eine E-Mail über das, was Sie in Brindlecast nicht gelesen haben. Solange Sie in der App sind, kommt kaum eine.",
+    frequency: "Wie oft",
+    "frequency.off": "Nie",
+    "frequency.hourly": "Einmal pro Stunde",
+    "frequency.daily": "Einmal am Tag, um 8:00",
+    "hint.off": "Benachrichtigungen bleiben nur in der Glocke.",
+    "hint.hourly": "Über das, was länger als 15 Minuten wartet, höchstens einmal pro Stunde.",
+    "hint.daily": "Eine E-Mail am Morgen, nach der Zeit der Firma.",
+    language: "Sprache der E-Mail",
+    ...names,
+    saved: "Gespeichert.",
+    saveFailed: "Speichern fehlgeschlagen. Bitte erneut wählen.",
+    loadFailed: "Die Einstellungen der Benachrichtigungen konnten nicht geladen werden.",
+  },
 });
