@@ -19,6 +19,8 @@ export default defineGroup("ticket", {
     imported: "Imported",
     importedHint: "Mail from the archive, older than the mailbox’s live window: closed at once, no automation touches it. A customer’s reply reopens it.",
     overdue: "SLA deadline passed {date}",
+    "priority.low": "Low",
+    "priority.normal": "Normal",
   },
   ru: {
     "status.new": "Новое",
@@ -38,6 +40,8 @@ export default defineGroup("ticket", {
     imported: "Импорт",
     importedHint: "Письмо из архива старше окна синхронизации ящика: сразу закрыто, автоматизация его не трогает. Ответ клиента откроет его снова.",
     overdue: "Срок SLA истёк {date}",
+    "priority.low": "Низкий",
+    "priority.normal": "Обычный",
   },
   de: {
     "status.new": "Neu",
@@ -57,5 +61,7 @@ export default defineGroup("ticket", {
     imported: "Importiert",
     importedHint: "Mail aus dem Archiv, älter als das Live-Fenster des Postfachs: sofort geschlossen, keine Automatisierung greift. Eine Antwort des Kunden öffnet es wieder.",
     overdue: "SLA-Frist abgelaufen am {date}",
+    "priority.low": "Niedrig",
+    "priority.normal": "Normal",
   },
 });
