@@ -10,6 +10,7 @@ import { registerControl } from "./routes/control.js";
 import { registerUpdates, UpdateService, type UpdateOptions } from "./routes/updates.js";
 import { registerStatic } from "./routes/static.js";
 import { registerSignup } from "./routes/signup.js";
+import { registerAutomation } from "./routes/automation.js";
 
 /** Paths under /api/v1 that answer without a signed-in person. */
 const PUBLIC_PATHS: (string | RegExp)[] = [
@@ -186,6 +187,7 @@ export function createFakeServer(options: FakeServerOptions = {}): FakeServer {
   registerOAuth(app, state);
   registerUpdates(app, state, updates);
   registerMain(app, state);
+  registerAutomation(app, state);
   app.all("/api/*", (c) => problem(c, 404, "not_found", "Not Found", "No such operation on this server."));
   registerStatic(app, options.webDist ?? null);
 
