@@ -71,6 +71,22 @@ function testFault(test: unknown): string | null {
   return null;
 }
 
+/** The first fault of a list of tests and nested all/any groups, named by its path, or null. */
+function groupFault(tests: unknown[], path: string): string | null {
+  for (const [index, test] of tests.entries()) {
+    const at = `${path}[${index}]`;
+    if (isRecord(test) && Object.keys(test).length === 1 && (Array.isArray(test.all) || Array.isArray(test.any))) {
+      const key = Array.isArray(test.all) ? "all" : "any";
+      const inner = groupFault(test[key] as unknown[], `${at}.${key}`);
+      if (inner !== null) return inner;
+      continue;
+    }
+    const fault = testFault(test);
+    if (fault !== null) return `${at}${fault}`;
+  }
+  return null;
+}
+
 export function isForwardAddress(text: string): boolean {
   const address = text.trim();
   const at = address.indexOf("@");
@@ -99,10 +115,8 @@ function readRule(body: Record<string, unknown> | null): RuleBody | string {
   const mode = keys[0];
   const tests = conditions[mode];
   if (!Array.isArray(tests) || tests.length === 0) return `conditions.${mode}`;
-  for (const [index, test] of tests.entries()) {
-    const fault = testFault(test);
-    if (fault !== null) return `conditions.${mode}[${index}]${fault}`;
-  }
+  const fault = groupFault(tests, `conditions.${mode}`);
+  if (fault !== null) return fault;
   const actions = body.actions;
   if (!Array.isArray(actions) || actions.length === 0 || actions.length > MAX_ACTIONS) return "actions";
   for (const [index, action] of actions.entries()) {
