@@ -160,6 +160,7 @@ interface WebhookRowProps {
 
 function WebhookRow({ webhook, onSecret }: WebhookRowProps) {
   const { t } = useTranslation();
+  const client = useQueryClient();
   const refresh = useRefreshList();
   const keyFor = useIdempotencyKey();
   const [editing, setEditing] = useState(false);
@@ -176,6 +177,8 @@ function WebhookRow({ webhook, onSecret }: WebhookRowProps) {
     const body = webhookBody(webhook.name, webhook.url, !webhook.enabled);
     try {
       await switcher.mutateAsync({ id: webhook.id, data: body, init: withKey(ifMatch(webhook.version), keyFor(["replace", webhook.id, body])) });
+      // Switching on resumes waiting deliveries: an open log shows them going out.
+      void client.invalidateQueries({ queryKey: getWebhooksByWebhookDeliveries.queryKey(webhook.id) });
     } catch (error) {
       toast.error(t(webhookErrorKey(error)));
     }
