@@ -203,13 +203,11 @@ export function RulesPage() {
           </Button>
         </div>
       )}
-      {/* axe: editor open */}
       {editing.kind === "new" && <RuleEditor onClose={close} onDirty={setDirty} />}
       {editedRule && <RuleEditor key={editedRule.id} rule={editedRule} onClose={close} onDirty={setDirty} />}
       {query.isPending && <p className="text-sm text-muted-foreground">{t("rules.loading")}</p>}
       {query.isError && <Alert tone="error">{t("rules.loadFailed")}</Alert>}
       {query.isSuccess && items.length === 0 && editing.kind === "none" && <p className="text-sm text-muted-foreground">{t("rules.empty")}</p>}
-      {/* axe: rules list */}
       {items.length > 0 && (
         <ol aria-label={t("rules.title")} className="grid gap-3">
           {items.map((rule, index) => (

@@ -281,7 +281,6 @@ export function WebhooksPage() {
         <h1 className="text-xl font-semibold">{t("webhooks.title")}</h1>
         <p className="text-sm text-muted-foreground">{t("webhooks.lead")}</p>
       </div>
-      {/* axe: secret shown */}
       {secret !== null && <WebhookSecretPanel secret={secret} onDone={() => setSecret(null)} />}
       {creating ? (
         <WebhookForm
