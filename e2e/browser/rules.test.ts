@@ -9,6 +9,8 @@ import type { RunningFakeServer } from "../fake-server/src/serve.js";
 import rulesTexts from "../../web/src/i18n/texts/rules";
 import { expect, openApp, requests, screenBuilt, signIn, test, type LoggedRequest } from "./fixtures.js";
 
+/** Polls wait generously: the suite must pass on a heavily loaded machine. */
+const settle = { timeout: 15_000 };
 const texts = rulesTexts.texts.en;
 const names = SEED_AUTOMATION.rules;
 const fill = (text: string, args: Record<string, string | number>) => text.replace(/\{(\w+)\}/g, (_, name: string) => String(args[name]));
@@ -42,18 +44,18 @@ describe.skipIf(!screenBuilt("/settings/rules"))("rules page", () => {
     const editor = page.getByRole("form", { name: texts.newTitle! });
     // axe: editor open
     await editor.getByRole("button", { name: texts.save!, exact: true }).click();
-    await expect.poll(() => editor.getByText(texts.nameRequired!, { exact: true }).isVisible()).toBe(true);
+    await expect.poll(() => editor.getByText(texts.nameRequired!, { exact: true }).isVisible(), settle).toBe(true);
     expect(await editor.getByText(texts.valueRequired!, { exact: true }).count()).toBe(2);
     await editor.getByLabel(texts.name!, { exact: true }).fill("Shop orders");
     await editor.getByRole("textbox", { name: texts.value!, exact: true }).fill("shop.example.com");
     await editor.getByRole("textbox", { name: fill(texts.actionValue!, { number: 1 }) }).fill("shop");
     // The checks follow every change once the form was submitted.
-    await expect.poll(() => editor.getByRole("alert").count()).toBe(0);
+    await expect.poll(() => editor.getByRole("alert").count(), settle).toBe(0);
     expect(sent(await requests(control, "/api/v1/rules"), "POST", /^\/api\/v1\/rules$/)).toHaveLength(0);
     await editor.getByRole("button", { name: texts.save!, exact: true }).click();
 
-    await expect.poll(() => page.getByText(texts.createdDisabled!, { exact: true }).isVisible()).toBe(true);
-    await expect.poll(() => row(page, "Shop orders").count()).toBe(1);
+    await expect.poll(() => page.getByText(texts.createdDisabled!, { exact: true }).isVisible(), settle).toBe(true);
+    await expect.poll(() => row(page, "Shop orders").count(), settle).toBe(1);
     const posts = sent(await requests(control, "/api/v1/rules"), "POST", /^\/api\/v1\/rules$/);
     expect(posts).toHaveLength(1);
     expect(JSON.parse(posts[0]!.body)).toEqual({
@@ -76,7 +78,7 @@ describe.skipIf(!screenBuilt("/settings/rules"))("rules page", () => {
     await openRules(page, fake);
     const night = row(page, names.night);
     await night.getByRole("checkbox", { name: fill(texts.enabled!, { name: names.night }) }).click();
-    await expect.poll(() => page.getByText(texts.tooMany!, { exact: true }).isVisible()).toBe(true);
+    await expect.poll(() => page.getByText(texts.tooMany!, { exact: true }).isVisible(), settle).toBe(true);
     expect(await night.getByRole("checkbox").isChecked()).toBe(false);
     const puts = sent(await requests(control, "/api/v1/rules"), "PUT", /^\/api\/v1\/rules\/[^/]+$/);
     expect(puts.map((r) => r.status)).toEqual([409]);
@@ -94,7 +96,7 @@ describe.skipIf(!screenBuilt("/settings/rules"))("rules page", () => {
     await row(page, names.vip).getByRole("button", { name: fill(texts.down!, { name: names.vip }) }).click();
     const expected = [...before];
     [expected[1], expected[2]] = [expected[2]!, expected[1]!];
-    await expect.poll(() => page.locator("[data-rule]").evaluateAll((nodes) => nodes.map((n) => n.getAttribute("data-rule")))).toEqual(expected);
+    await expect.poll(() => page.locator("[data-rule]").evaluateAll((nodes) => nodes.map((n) => n.getAttribute("data-rule"))), settle).toEqual(expected);
     const orders = sent(await requests(control, "/api/v1/rules"), "PUT", /^\/api\/v1\/rules\/order$/);
     expect(orders).toHaveLength(1);
     const ids = (JSON.parse(orders[0]!.body) as { ids: string[] }).ids;
@@ -110,7 +112,7 @@ describe.skipIf(!screenBuilt("/settings/rules"))("rules page", () => {
     expect(await line.getByText(texts.complex!, { exact: true }).isVisible()).toBe(true);
     expect(await line.getByRole("button", { name: texts.edit!, exact: true }).isDisabled()).toBe(true);
     await line.getByRole("checkbox").click();
-    await expect.poll(() => line.getByRole("checkbox").isChecked()).toBe(true);
+    await expect.poll(() => line.getByRole("checkbox").isChecked(), settle).toBe(true);
     const put = sent(await requests(control, "/api/v1/rules"), "PUT", /^\/api\/v1\/rules\/[^/]+$/)[0]!;
     expect(JSON.parse(put.body)).toEqual({ name: names.complex, trigger: "reply", conditions, actions, enabled: true, stop_processing: false });
   });
@@ -136,21 +138,21 @@ describe.skipIf(!screenBuilt("/settings/rules"))("rules page", () => {
     const panel = line.getByRole("region", { name: texts.dryRunTitle! });
     // axe: dry run panel
     await panel.getByRole("button", { name: texts.dryRunStart!, exact: true }).click();
-    await expect.poll(() => panel.getByText(fill(texts.dryRunSummary!, { examined: 200, matched: 120 })).isVisible()).toBe(true);
+    await expect.poll(() => panel.getByText(fill(texts.dryRunSummary!, { examined: 200, matched: 120 })).isVisible(), settle).toBe(true);
     const matches = panel.locator("[data-match]");
     expect(await matches.count()).toBe(50);
-    await expect.poll(() => panel.getByText(fill(texts.resultPage!, { page: 1, total: 3 })).isVisible()).toBe(true);
+    await expect.poll(() => panel.getByText(fill(texts.resultPage!, { page: 1, total: 3 })).isVisible(), settle).toBe(true);
     expect(await matches.first().innerText()).toContain(`${texts["actions.webhook"]}: ${texts["outcome.webhook_disabled"]}`);
     expect(await matches.first().innerText()).toContain(`${texts["actions.tag"]}: ${texts.wouldDo}`);
     const firstPage = await matches.first().getAttribute("data-match");
     await panel.getByRole("button", { name: texts.nextPage!, exact: true }).click();
     await panel.getByRole("button", { name: texts.nextPage!, exact: true }).click();
-    await expect.poll(() => panel.getByText(fill(texts.resultPage!, { page: 3, total: 3 })).isVisible()).toBe(true);
+    await expect.poll(() => panel.getByText(fill(texts.resultPage!, { page: 3, total: 3 })).isVisible(), settle).toBe(true);
     expect(await matches.count()).toBe(20);
     expect(await panel.getByRole("button", { name: texts.nextPage!, exact: true }).isDisabled()).toBe(true);
     // A new run starts again on the first page.
     await panel.getByRole("button", { name: texts.dryRunStart!, exact: true }).click();
-    await expect.poll(() => panel.getByText(fill(texts.resultPage!, { page: 1, total: 3 })).isVisible()).toBe(true);
+    await expect.poll(() => panel.getByText(fill(texts.resultPage!, { page: 1, total: 3 })).isVisible(), settle).toBe(true);
     expect(await matches.first().getAttribute("data-match")).toBe(firstPage);
     const runs = sent(await requests(control, "/api/v1/rules"), "POST", /\/dry-run$/);
     expect(runs.map((r) => JSON.parse(r.body))).toEqual([{ limit: 200 }, { limit: 200 }]);
@@ -166,13 +168,13 @@ describe.skipIf(!screenBuilt("/settings/rules"))("rules page", () => {
     await line.getByRole("button", { name: texts.runs!, exact: true }).click();
     const journal = line.getByRole("region", { name: texts.runs! });
     // axe: journal panel
-    await expect.poll(() => journal.locator("[data-run]").count()).toBe(3);
+    await expect.poll(() => journal.locator("[data-run]").count(), settle).toBe(3);
     expect(await journal.getByText(texts.dryRunLabel!, { exact: true }).count()).toBe(0);
     expect(await journal.innerText()).toContain(texts["outcome.target_gone"]);
     await journal.getByRole("checkbox", { name: texts.dryRuns! }).check();
-    await expect.poll(() => journal.getByText(texts.dryRunLabel!, { exact: true }).count()).toBeGreaterThan(0);
+    await expect.poll(() => journal.getByText(texts.dryRunLabel!, { exact: true }).count(), settle).toBeGreaterThan(0);
     await journal.getByRole("checkbox", { name: texts.dryRuns! }).uncheck();
-    await expect.poll(() => journal.getByText(texts.dryRunLabel!, { exact: true }).count()).toBe(0);
+    await expect.poll(() => journal.getByText(texts.dryRunLabel!, { exact: true }).count(), settle).toBe(0);
     const asked = sent(await requests(control, "/api/v1/rules"), "GET", /\/runs$/).map((r) => new URLSearchParams(r.query).get("dry_run"));
     expect(asked.slice(0, 2)).toEqual(["false", "true"]);
     for (const r of sent(await requests(control, "/api/v1/rules"), "GET", /\/runs$/)) expect(new URLSearchParams(r.query).get("limit")).toBe("20");

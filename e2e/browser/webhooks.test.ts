@@ -8,6 +8,8 @@ import type { RunningFakeServer } from "../fake-server/src/serve.js";
 import webhooksTexts from "../../web/src/i18n/texts/webhooks";
 import { expect, openApp, requests, screenBuilt, signIn, test } from "./fixtures.js";
 
+/** Polls wait generously: the suite must pass on a heavily loaded machine. */
+const settle = { timeout: 15_000 };
 const texts = webhooksTexts.texts.en;
 const names = SEED_AUTOMATION.webhooks;
 
@@ -30,7 +32,7 @@ describe.skipIf(!screenBuilt("/settings/webhooks"))("webhooks page", () => {
     await form.getByLabel(texts.name!, { exact: true }).fill("  Shop  ");
     await form.getByLabel(texts.url!, { exact: true }).fill("https://10.0.0.7/hook");
     await form.getByRole("button", { name: texts.save!, exact: true }).click();
-    await expect.poll(() => form.getByText(texts.urlRefused!, { exact: true }).isVisible()).toBe(true);
+    await expect.poll(() => form.getByText(texts.urlRefused!, { exact: true }).isVisible(), settle).toBe(true);
     await form.getByLabel(texts.url!, { exact: true }).fill("https://shop.example.com/hook");
     await form.getByRole("button", { name: texts.save!, exact: true }).click();
 
@@ -38,7 +40,7 @@ describe.skipIf(!screenBuilt("/settings/webhooks"))("webhooks page", () => {
     // axe: secret shown
     const created = hooks(fake).find((w) => w.name === "Shop")!;
     expect(await secretShown(page).innerText()).toBe(created.secret);
-    expect(await row(page, "Shop").count()).toBe(1);
+    await expect.poll(() => row(page, "Shop").count(), settle).toBe(1);
     const posts = (await requests(control, "/api/v1/webhooks")).filter((r) => r.method === "POST" && r.status === 201);
     expect(JSON.parse(posts[0]!.body)).toEqual({ name: "Shop", url: "https://shop.example.com/hook", enabled: true });
 
@@ -61,7 +63,7 @@ describe.skipIf(!screenBuilt("/settings/webhooks"))("webhooks page", () => {
       secrets.push(await secretShown(page).innerText());
       expect(secrets.at(-1)).toBe(hooks(fake).find((w) => w.name === names.orders)!.secret);
       await page.getByRole("button", { name: texts.secretDone!, exact: true }).click();
-      await expect.poll(() => secretShown(page).count()).toBe(0);
+      await expect.poll(() => secretShown(page).count(), settle).toBe(0);
     }
     expect(secrets[0]).not.toBe(secrets[1]);
     const rotations = (await requests(control, "/api/v1/webhooks")).filter((r) => r.method === "POST" && r.path.endsWith("/secret"));
@@ -81,8 +83,8 @@ describe.skipIf(!screenBuilt("/settings/webhooks"))("webhooks page", () => {
     expect(await line.getByRole("button", { name: texts.newSecret!, exact: true }).count()).toBe(1);
     expect((await requests(control, "/api/v1/webhooks")).filter((r) => r.method !== "GET")).toEqual([]);
     await line.getByRole("button", { name: texts.confirmDelete!, exact: true }).click();
-    await expect.poll(() => page.getByText(texts.deleted!, { exact: true }).isVisible()).toBe(true);
-    await expect.poll(() => row(page, names.orders).count()).toBe(0);
+    await expect.poll(() => page.getByText(texts.deleted!, { exact: true }).isVisible(), settle).toBe(true);
+    await expect.poll(() => row(page, names.orders).count(), settle).toBe(0);
     expect(hooks(fake).some((w) => w.name === names.orders)).toBe(false);
   });
 
@@ -97,8 +99,8 @@ describe.skipIf(!screenBuilt("/settings/webhooks"))("webhooks page", () => {
     expect(await log.innerText()).toContain(`${texts["status.queued"]}`);
     expect(await log.innerText()).toContain(texts["error.timeout"]);
     await crm.getByRole("button", { name: texts.enable!, exact: true }).click();
-    await expect.poll(() => crm.getByText(texts.offFailing!, { exact: true }).count()).toBe(0);
-    await expect.poll(async () => (await log.innerText()).includes(texts["status.sending"]!)).toBe(true);
+    await expect.poll(() => crm.getByText(texts.offFailing!, { exact: true }).count(), settle).toBe(0);
+    await expect.poll(async () => (await log.innerText()).includes(texts["status.sending"]!), settle).toBe(true);
     expect(await row(page, names.orders).getByText(texts.failures!.replace("{count}", "2"), { exact: true }).isVisible()).toBe(true);
   });
 });
