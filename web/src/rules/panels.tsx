@@ -5,6 +5,7 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { ApiError, getRulesByRuleRuns, getTenantSettings, postRulesByRuleDryRun } from "@/public";
 import { Alert, Button, Select } from "@/ui";
+import { actionKinds } from "./model";
 import { formatMatchTime, hasHeaderTest, outcomeKey, usableTimeZone, type ActionOutcome, type Rule } from "./rule-draft";
 
 export interface DryRunMatch {
@@ -40,10 +41,9 @@ function Outcomes({ actions, dryRun }: { actions: readonly ActionOutcome[]; dryR
     <ul className="grid gap-0.5 ps-4 text-sm">
       {actions.map((action, index) => {
         const outcome = outcomeKey(action, dryRun);
-        const known = ["assign", "group", "status", "priority", "tag", "untag", "autoreply", "forward", "webhook", "template", "sla", "reject", "notify"];
         return (
           <li key={index}>
-            {known.includes(action.type) ? t(`rules.actions.${action.type}`) : action.type}:{" "}
+            {(actionKinds as readonly string[]).includes(action.type) ? t(`rules.actions.${action.type}`) : action.type}:{" "}
             <span className={outcome.failed ? "text-destructive-text" : undefined}>{t(outcome.key)}</span>
           </li>
         );

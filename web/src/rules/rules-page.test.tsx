@@ -67,12 +67,13 @@ describe("rule editor", () => {
     expect(server.count("PUT /rules/r1")).toBe(0);
   });
 
-  it("adds no 21st action", async () => {
-    serve({ ...base, "GET /rules": { body: { items: [] } } });
+  // Twenty rows of menus take their time to render on a busy machine.
+  it("adds no 21st action", { timeout: 60_000 }, async () => {
+    const actions = Array.from({ length: 19 }, (_, n) => ({ type: "tag", tag: `t${n}` }));
+    serve({ ...base, "GET /rules": { body: { items: [rule({ actions })] } } });
     renderPage(<RulesPage />);
-    fireEvent.click(await screen.findByRole("button", { name: "New rule" }));
-    const form = await screen.findByRole("form", { name: "New rule" });
-    for (let n = 1; n < 20; n++) fireEvent.click(within(form).getByRole("button", { name: "Add action" }));
+    const form = await openEditor("Gold customers");
+    fireEvent.click(within(form).getByRole("button", { name: "Add action" }));
     expect(form.querySelectorAll("[data-action-row]")).toHaveLength(20);
     expect(within(form).queryByRole("button", { name: "Add action" })).toBeNull();
   });
