@@ -13,6 +13,7 @@ import type {
   User,
 } from "./data.js";
 import { Rng, iso } from "./util.js";
+import { seedAutomation } from "./seed-automation.js";
 
 /** The password of every seeded person. */
 export const SEED_PASSWORD = "Correct-Horse-7";
@@ -363,6 +364,7 @@ export function seedData(options: SeedOptions = {}): Data {
     })),
     viewing: new Map(),
     extra: new Map<string, unknown[]>([
+      ...seedAutomation(now, users, groups),
       [
         "invitations",
         Object.values(SEED_INVITATIONS).map((i) => ({ ...i, company: company.name, used: false, revoked: false })),

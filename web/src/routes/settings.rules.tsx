@@ -1,8 +1,23 @@
 import { createFileRoute } from "@tanstack/react-router";
-import { SettingsPlaceholder } from "./-placeholder";
+import { AppShell, SessionGate, SettingsFrame } from "@/app-shell";
+import { RulesPage } from "@/rules";
+import { useGoToSignIn } from "./-placeholder";
 
 function RulesSettingsRoute() {
-  return <SettingsPlaceholder title="rules.title" />;
+  const goToSignIn = useGoToSignIn();
+  return (
+    <SessionGate>
+      {(user) => (
+        <AppShell user={user} onSignedOut={goToSignIn}>
+          <main id="main" className="flex min-h-0 flex-1 flex-col">
+            <SettingsFrame user={user}>
+              <RulesPage />
+            </SettingsFrame>
+          </main>
+        </AppShell>
+      )}
+    </SessionGate>
+  );
 }
 
 export const Route = createFileRoute("/settings/rules")({ component: RulesSettingsRoute });

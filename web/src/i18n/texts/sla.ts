@@ -14,6 +14,9 @@ export default defineGroup("sla", {
     "ticket.met": "met",
     "ticket.waived": "not needed",
     "ticket.breached": "overdue",
+    "notify.assignee": "Ticket assignee",
+    "notify.team": "Ticket team",
+    "notify.admins": "Administrators",
   },
   ru: {
     title: "SLA",
@@ -28,6 +31,9 @@ export default defineGroup("sla", {
     "ticket.met": "выполнено",
     "ticket.waived": "не требуется",
     "ticket.breached": "просрочено",
+    "notify.assignee": "Исполнитель заявки",
+    "notify.team": "Команда заявки",
+    "notify.admins": "Администраторы",
   },
   de: {
     title: "SLA",
@@ -42,5 +48,8 @@ export default defineGroup("sla", {
     "ticket.met": "erfüllt",
     "ticket.waived": "nicht nötig",
     "ticket.breached": "überfällig",
+    "notify.assignee": "Bearbeiter des Tickets",
+    "notify.team": "Team des Tickets",
+    "notify.admins": "Administratoren",
   },
 });
