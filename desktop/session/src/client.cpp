@@ -10,7 +10,9 @@
 // the mutex is released instead). A finished transfer's result is handed to
 // the awaiting task on the same thread when that thread runs the task's
 // executor, else posted to it; the caller's code never runs under the mutex
-// (except a piece callback, which the request asks for).
+// (except a piece callback, which the request asks for). On a thread pool the
+// descriptors and the timer belong to a context of the client's own, which
+// one pool thread at a time runs while transfers are in flight (see Pump).
 #include "corvane/session/http.hpp"
 #include "internal.hpp"
 
@@ -675,8 +677,9 @@ private:
 
     // On the pump's thread, before results resume their tasks there: while
     // other transfers are in flight (or more than one task resumes here),
-    // another pool thread takes over the watching; else this thread takes it up again once the tasks have
-    // suspended (or it leaves off when nothing is in flight).
+    // another pool thread takes over the watching; else this thread takes
+    // it up again once the task has suspended (or leaves off when nothing
+    // is in flight).
     void before_delivery(const Completions& done) {
         if (!pump_ || done.empty() || pump_thread_ != std::this_thread::get_id()) return;
         if (!transfers_.empty() || done.size() > 1) {
