@@ -12,10 +12,10 @@
 //
 // What a forwarded request still costs beyond the direct one: the session's
 // own work (path check, URL, reply record), curl's multi interface instead of
-// its easy one, and the run time's thread pool, which wakes a second worker
-// to go on watching the sockets whenever one of them takes an answer (so the
-// figure depends on how busy the machine is). The caller on another thread
-// adds the way to a worker and back.
+// its easy one, the coroutine frames and the pool thread that watches the
+// client's sockets (its own context, so no second worker is woken per
+// answer; the figure still depends on how busy the machine is). The caller
+// on another thread adds the way to a worker and back.
 #include "helpers.hpp"
 #include "internal.hpp"
 #include "test_server.hpp"

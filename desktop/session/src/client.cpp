@@ -10,7 +10,9 @@
 // the mutex is released instead). A finished transfer's result is handed to
 // the awaiting task on the same thread when that thread runs the task's
 // executor, else posted to it; the caller's code never runs under the mutex
-// (except a piece callback, which the request asks for).
+// (except a piece callback, which the request asks for). On a thread pool the
+// descriptors and the timer belong to a context of the client's own, which
+// one pool thread at a time runs while transfers are in flight (see Pump).
 #include "corvane/session/http.hpp"
 #include "internal.hpp"
 
@@ -23,6 +25,7 @@
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <curl/curl.h>
@@ -134,6 +137,29 @@ struct OwnThread {
     std::thread thread;
 };
 
+// The sockets and timer of a client built on a thread pool. A pool's own
+// reactor hands every readiness to the thread that takes it and wakes a
+// second thread to go on watching, so each small answer costs a second
+// thread's wake-up. Here one pool thread at a time watches the client's own
+// context (the pump) while transfers are in flight, lets curl go on and
+// resumes an awaiting task of the pool right there; it leaves the watching
+// to another pool thread only when other transfers are still in flight or
+// another caller needs it meanwhile.
+struct Pump {
+    asio::io_context io{1};
+    asio::executor_work_guard<asio::io_context::executor_type> work{asio::make_work_guard(io)};
+};
+
+// How long a pump watches before it gives its pool thread back (and queues
+// itself again), so that a pool that is being stopped is not held up.
+constexpr std::chrono::milliseconds pump_turn{20};
+
+// A pump only pays where the pool has threads to spare for the rest.
+bool pumped_pool(const asio::any_io_executor& ex) {
+    const auto* pool = ex.target<asio::thread_pool::executor_type>();
+    return pool != nullptr && asio::query(*pool, asio::execution::occupancy) >= 2;
+}
+
 }  // namespace
 
 const std::string* HttpResponse::header(std::string_view name) const {
@@ -170,11 +196,17 @@ public:
             return fail(HttpError{HttpError::Kind::Build, global_result, curl_easy_strerror(global_result)});
         if (options_.executor) {
             executor_ = options_.executor;
+            io_executor_ = executor_;
+            if (pumped_pool(executor_)) {
+                pump_ = std::make_shared<Pump>();
+                io_executor_ = pump_->io.get_executor();
+            }
         } else {
             own_ = std::make_shared<OwnThread>();
             executor_ = own_->io.get_executor();
+            io_executor_ = executor_;
         }
-        timer_.emplace(executor_);
+        timer_.emplace(io_executor_);
         std::vector<int> before = open_descriptors();
         multi_ = curl_multi_init();
         if (multi_ == nullptr) return fail(HttpError{HttpError::Kind::Build, 0, "curl_multi_init failed"});
@@ -201,6 +233,10 @@ public:
         {
             std::lock_guard lock(mutex_);
             begin(std::move(transfer), done);
+            // A task resumed by the pump that starts its next request leaves
+            // the watching to that pump once the task has suspended.
+            if (pump_ && !transfers_.empty() && !pump_watching_ && pump_thread_ != std::this_thread::get_id())
+                start_pump();
         }
         // Not here: the awaiting task is still inside its own co_await.
         deliver(done, false);
@@ -520,7 +556,7 @@ private:
         }
         auto& watch = self->watches_[fd];
         if (!watch) {
-            watch = std::make_shared<Watch>(self->executor_, fd);
+            watch = std::make_shared<Watch>(self->io_executor_, fd);
             boost::system::error_code ec;
             watch->descriptor.assign(fd, ec);
             if (ec) {
@@ -577,6 +613,7 @@ private:
                  ++round)
                 self->drive(w->fd, direction, done);
             if (!w->removed) self->arm(w);
+            self->before_delivery(done);
         }
         deliver(done, true);
     }
@@ -620,9 +657,66 @@ private:
                 }
                 self->deadline_.reset();
                 self->drive(CURL_SOCKET_TIMEOUT, 0, done);
+                self->before_delivery(done);
             }
             deliver(done, true);
         });
+    }
+
+    // ---- the pump (state under the mutex)
+
+    // Queues a pump on the pool; any pump already there gives way to it.
+    void start_pump() {
+        pump_watching_ = true;
+        pump_thread_ = {};
+        std::uint64_t generation = ++pump_generation_;
+        asio::post(executor_, [weak = weak_from_this(), pump = pump_, generation] {
+            run_pump(weak, pump, generation);
+        });
+    }
+
+    // On the pump's thread, before results resume their tasks there: while
+    // other transfers are in flight (or more than one task resumes here),
+    // another pool thread takes over the watching; else this thread takes
+    // it up again once the task has suspended (or leaves off when nothing
+    // is in flight).
+    void before_delivery(const Completions& done) {
+        if (!pump_ || done.empty() || pump_thread_ != std::this_thread::get_id()) return;
+        if (!transfers_.empty() || done.size() > 1) {
+            start_pump();
+        } else {
+            pump_watching_ = false;  // this thread stays the pump's: a request started here is watched by it
+        }
+    }
+
+    static void run_pump(const std::weak_ptr<Engine>& weak, const std::shared_ptr<Pump>& pump,
+                         std::uint64_t generation) {
+        for (;;) {
+            {
+                std::shared_ptr<Engine> self = weak.lock();
+                if (!self) return;
+                std::lock_guard lock(self->mutex_);
+                if (generation != self->pump_generation_ || self->multi_ == nullptr) return;
+                if (self->transfers_.empty()) {
+                    self->pump_watching_ = false;
+                    self->pump_thread_ = {};
+                    return;
+                }
+                self->pump_watching_ = true;
+                self->pump_thread_ = std::this_thread::get_id();
+            }
+            if (pump->io.run_one_for(pump_turn) == 0) {
+                // Nothing happened for a while: the thread goes back to the
+                // pool, and the pump queues itself behind the pool's other work.
+                std::shared_ptr<Engine> self = weak.lock();
+                if (!self) return;
+                std::lock_guard lock(self->mutex_);
+                if (generation != self->pump_generation_ || self->multi_ == nullptr) return;
+                self->pump_thread_ = {};
+                asio::post(self->executor_, [weak, pump, generation] { run_pump(weak, pump, generation); });
+                return;
+            }
+        }
     }
 
     // ---- shutting down (under the mutex, from the destructor)
@@ -652,7 +746,9 @@ private:
 
     HttpClientOptions options_;
     std::shared_ptr<OwnThread> own_;  // first in, last out: the context outlives the timer
-    asio::any_io_executor executor_;
+    std::shared_ptr<Pump> pump_;      // likewise; a running pump holds it too
+    asio::any_io_executor executor_;     // where the client was built
+    asio::any_io_executor io_executor_;  // where its sockets and timer are watched
     std::mutex mutex_;
     // Everything below is guarded by mutex_.
     std::optional<asio::steady_timer> timer_;
@@ -665,6 +761,9 @@ private:
     std::unordered_set<curl_socket_t> connections_;  // opened by open_socket, not closed yet
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> transfers_;
     std::vector<CURL*> idle_;
+    bool pump_watching_ = false;       // a pump watches, or is queued to
+    std::thread::id pump_thread_;      // the pool thread that runs the pump now
+    std::uint64_t pump_generation_ = 0;  // only the latest pump goes on
 };
 
 Result<HttpClient, HttpError> HttpClient::build(HttpClientOptions options) {

@@ -159,6 +159,49 @@ TEST(HttpClientRunTime, ConcurrentTransfersEachGetTheirOwnAnswer) {
     EXPECT_LT(server.connections(), kTasks * kEach) << "connections are kept and reused";
 }
 
+// A task that the client resumes may keep its thread for as long as it
+// likes: another task's transfer, whether in flight already or started
+// meanwhile from the pool's other thread, is still answered.
+TEST(HttpClientRunTime, ATaskThatKeepsItsThreadHoldsUpNoOtherTransfer) {
+    for (bool other_first : {true, false}) {
+        SCOPED_TRACE(other_first ? "the other transfer is in flight already" : "the other transfer starts meanwhile");
+        Runtime rt{2, 2};
+        std::atomic<bool> keeping{false}, other_answered{false}, kept_done{false}, other_sent{false};
+        TestServer server(
+            [&](const TestRequest& r) {
+                // The other answer comes only once the first task keeps its thread.
+                if (r.target == "/other" && other_first) eventually([&] { return keeping.load(); }, std::chrono::seconds(30));
+                return TestResponse::json(200, "\"" + r.target + "\"");
+            },
+            4);
+        auto client = HttpClient::build({std::chrono::seconds(30), false, rt.executor()});
+        ASSERT_TRUE(client.ok());
+        auto other = [&]() -> asio::awaitable<void> {
+            other_sent = true;
+            auto answer = co_await client->send(get(server, "/other"));
+            other_answered = answer.ok() && answer->body == "\"/other\"";
+        };
+        if (other_first) {
+            rt.spawn(other);
+            ASSERT_TRUE(eventually([&] { return other_sent.load(); }, std::chrono::seconds(30)));
+        }
+        rt.spawn([&]() -> asio::awaitable<void> {
+            auto answer = co_await client->send(get(server, "/keeper"));
+            if (!answer.ok()) co_return;
+            keeping = true;
+            // Holds this thread until the other answer has arrived elsewhere.
+            eventually([&] { return other_answered.load(); }, std::chrono::seconds(30));
+            kept_done = true;
+        });
+        if (!other_first) {
+            ASSERT_TRUE(eventually([&] { return keeping.load(); }, std::chrono::seconds(30)));
+            rt.spawn(other);
+        }
+        ASSERT_TRUE(eventually([&] { return kept_done.load(); }, std::chrono::seconds(60)));
+        EXPECT_TRUE(other_answered);
+    }
+}
+
 // A name of this machine's loopback address other than "localhost" (which
 // curl answers itself), from /etc/hosts; empty when there is none.
 std::string loopback_host_name() {
