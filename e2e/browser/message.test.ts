@@ -11,7 +11,7 @@ import { HOSTILE_HTML, MAIL_FIXTURE_TICKET } from "../fake-server/src/mail-fixtu
 import { SEED_USERS } from "../fake-server/src/seed.js";
 import { startFakeServer, type RunningFakeServer } from "../fake-server/src/serve.js";
 import { expectAccessible } from "./accessibility.js";
-import { expect, requests, signIn, test as base, type Violation } from "./fixtures.js";
+import { closeFakeServer, expect, requests, signIn, test as base, type Violation } from "./fixtures.js";
 
 const HARNESS_CONFIG = fileURLToPath(new URL("../mail-harness/vite.config.ts", import.meta.url));
 const POLICY =
@@ -55,7 +55,7 @@ const test = base.extend<{ harness: HarnessBuild; fake: RunningFakeServer; outsi
     async ({ harness }, use) => {
       const server = await startFakeServer({ webDist: harness.dir });
       await use(server);
-      await server.close();
+      await closeFakeServer(server);
     },
     { scope: "file" },
   ],
