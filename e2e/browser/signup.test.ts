@@ -63,6 +63,8 @@ describe.skipIf(!signupBuilt)("company registration", () => {
   test("registers with a proof the server checks, sends the link again, and confirms it exactly once", async ({ page, fake, control }) => {
     await openApp(page, "/signup");
     await page.getByRole("heading", { name: "Register your company" }).waitFor();
+    // The form as it stays: the browser check done and the button no longer fading in.
+    await expect.poll(() => page.getByRole("button", { name: "Register company" }).isEnabled(), { timeout: 30_000 }).toBe(true);
     await expectAccessible(page); // registration form
     await fillSignup(page, "ann@mueller.test");
     await page.getByRole("button", { name: "Register company" }).click();
