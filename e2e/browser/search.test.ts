@@ -203,14 +203,9 @@ describe.skipIf(!screenBuilt("/"))("inbox search and navigation", () => {
     await dialog.getByText("Nobody has been given rights on this group.").waitFor();
     // The parent's entries are shown as inherited.
     await dialog.getByText("from «Support»").first().waitFor();
-    await expectAccessibleOpen(page, async () => {
-      if (!(await dialog.isVisible())) {
-        await groupRow(page, "Returns").hover();
-        await page.getByRole("button", { name: "Actions for group «Returns»" }).click();
-        await page.getByRole("menuitem", { name: "Who sees the group" }).click();
-      }
-      await dialog.getByText("from «Support»").first().waitFor();
-    });
+    // Wide only: the dialog is opened from the group tree of the wide layout, which the narrow one
+    // does not show (narrowing the window closes it).
+    await expectAccessible(page, { widths: [1440] });
 
     await dialog.getByRole("combobox", { name: "Staff member" }).click();
     await page.getByRole("option", { name: "Aaron Agent — agent@northwind.test" }).click();
