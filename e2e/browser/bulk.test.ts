@@ -20,9 +20,9 @@ async function openInbox(page: Page, search: string): Promise<string[]> {
 }
 
 /** The main states of the screen pass through here: no serious or critical accessibility violation, wide and narrow. */
-async function mainState(page: Page, name: string): Promise<void> {
+async function mainState(page: Page, name: string, open?: () => Promise<void>): Promise<void> {
   try {
-    await expectAccessible(page);
+    await expectAccessible(page, { open });
   } catch (error) {
     if (error instanceof Error) error.message = `${name}: ${error.message}`;
     throw error;
@@ -185,7 +185,11 @@ describe.skipIf(!screenBuilt("/"))("bulk actions", () => {
     await rows(page).first().waitFor();
     await page.getByRole("button", { name: `Actions for ticket #${ticket.number}` }).click();
     const menu = page.getByRole("menu");
-    await mainState(page, "row menu");
+    // A change of width closes the menu: it is opened again for each.
+    await mainState(page, "row menu", async () => {
+      if (!(await menu.isVisible())) await page.getByRole("button", { name: `Actions for ticket #${ticket.number}` }).click();
+      await menu.waitFor();
+    });
     await menu.getByRole("menuitem", { name: "Priority" }).click();
     await page.getByRole("menuitemcheckbox", { name: "Urgent" }).click();
     await expect.poll(() => page.locator(`[data-ticket-row="${ticket.id}"] [data-priority]`).getAttribute("data-priority")).toBe("urgent");

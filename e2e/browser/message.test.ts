@@ -24,12 +24,6 @@ const POLICY =
  * that reaches the page or the frame (the frame's own checks are below); every other report still
  * fails the test.
  */
-/**
- * The inside of the sandboxed mail frame is the sender's HTML, not the application's own: the checks
- * leave it out (the frame itself, its title, stays checked by the page's rules).
- */
-const MAIL_FRAME = ['iframe[title="Message HTML content"]'];
-
 const INERT_PARSE_REPORT =
   /^(Applying inline style violates|Executing inline event handler violates|Setting the document's base URI to .* violates)|^((style|script)-src-attr|style-src-elem) blocked inline in |^base-uri blocked /;
 
@@ -504,7 +498,7 @@ describe("the message view against the fake server", () => {
     expect(outside).toEqual([]);
     const log = await requests(control, "/");
     expect(log.filter((r) => /outside|tracker|\.swf|font\.woff|link\.css|import\.css/.test(r.path))).toEqual([]);
-    await expectAccessible(page, { exclude: MAIL_FRAME });
+    await expectAccessible(page);
   });
 
   test("links: a deceptive one asks first, a safe one and mailto open at once; received copies", async ({ page, fake, control, outside }) => {
@@ -553,7 +547,7 @@ describe("the message view against the fake server", () => {
     const bar = page.locator('[data-slot="image-bar"]');
     await bar.getByText("2 external images hidden").waitFor();
     expect(await frameOf(page).locator("img").count()).toBe(0);
-    await expectAccessible(page, { exclude: MAIL_FRAME });
+    await expectAccessible(page);
     await bar.getByRole("button", { name: "Show images" }).click();
     await bar.getByText("Images shown", { exact: true }).waitFor();
     await frameOf(page).locator('img[alt="banner"]').waitFor();
@@ -598,7 +592,7 @@ describe("the message view against the fake server", () => {
     // Arrow keys move between the tabs with wrap-around.
     await page.keyboard.press("ArrowRight");
     expect(await page.evaluate(() => document.activeElement?.textContent)).toBe("Text");
-    await expectAccessible(page, { exclude: MAIL_FRAME });
+    await expectAccessible(page);
   });
 
   test("encrypted mail says so in the HTML view", async ({ page, fake }) => {
@@ -636,7 +630,7 @@ describe("the message view against the fake server", () => {
       for (let i = 0; i < data.length; i += 4) if (data[i + 3]! > 0 && data[i]! < 128) return true;
       return false;
     });
-    await expectAccessible(page, { exclude: MAIL_FRAME });
+    await expectAccessible(page);
     await page.keyboard.press("Escape");
     await preview.waitFor({ state: "detached" });
     await page.waitForFunction(() => document.activeElement?.getAttribute("aria-label") === "Open invoice.pdf");

@@ -4,7 +4,7 @@
 import type { Page } from "playwright-core";
 import { describe } from "vitest";
 import { SEED_USERS } from "../fake-server/src/seed.js";
-import { accessibilityWidths, expectAccessible } from "./accessibility.js";
+import { expectAccessible } from "./accessibility.js";
 import { expect, openApp, requests, screenBuilt, signIn, test } from "./fixtures.js";
 
 const rows = (page: Page) => page.locator("[data-ticket-row]");
@@ -20,22 +20,6 @@ function searchOf(page: Page): URLSearchParams {
   return new URL(page.url()).searchParams;
 }
 
-/**
- * The accessibility check of a panel or dialog at each width. The narrow layout is another tree, in
- * which a panel opened in the wide one is gone: `open` opens it (when it is not open) at each width,
- * and once more at the window's own size afterwards.
- */
-async function expectAccessibleOpen(page: Page, open: () => Promise<void>): Promise<void> {
-  const before = page.viewportSize() ?? { width: 1280, height: 720 };
-  for (const width of accessibilityWidths) {
-    await page.setViewportSize({ width, height: before.height });
-    await open();
-    await expectAccessible(page, { widths: [width] });
-  }
-  await page.setViewportSize(before);
-  await open();
-}
-
 describe.skipIf(!screenBuilt("/"))("inbox search and navigation", () => {
   test("turns typed words into chips, removes the last with Backspace and keeps the focus in the box", async ({ page, fake }) => {
     await signIn(page, fake, SEED_USERS.admin);
@@ -44,11 +28,14 @@ describe.skipIf(!screenBuilt("/"))("inbox search and navigation", () => {
     await page.keyboard.press("/");
     await expect.poll(() => searchInput(page).evaluate((input) => input === document.activeElement)).toBe(true);
     await expect(page.getByRole("dialog", { name: "I’m looking for…" }).isVisible()).resolves.toBe(true);
-    await expectAccessibleOpen(page, async () => {
-      const panel = page.getByRole("dialog", { name: "I’m looking for…" });
-      if (!(await panel.isVisible())) await searchInput(page).click();
-      await panel.waitFor();
-      await expect.poll(() => searchInput(page).evaluate((input) => input === document.activeElement)).toBe(true);
+    // The narrow layout has a search box of its own: the panel is opened there again.
+    await expectAccessible(page, {
+      open: async () => {
+        const panel = page.getByRole("dialog", { name: "I’m looking for…" });
+        if (!(await panel.isVisible())) await searchInput(page).click();
+        await panel.waitFor();
+        await expect.poll(() => searchInput(page).evaluate((input) => input === document.activeElement)).toBe(true);
+      },
     });
 
     await page.keyboard.type("refund");
