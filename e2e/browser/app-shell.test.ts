@@ -302,6 +302,10 @@ describe.skipIf(!shellBuilt || !inboxBuilt)("failed requests", () => {
     await signIn(page, fake, SEED_USERS.admin);
     await openApp(page, "/?view=all");
     await page.locator("[data-ticket-row]").first().waitFor({ timeout: 30_000 });
+    // The first load done, the change feed's channel included: ended while it is still under way
+    // (slow on a loaded machine), the session would be found out by one of its requests, not the click below.
+    await expect.poll(() => fake.state.log.some((r) => r.path === "/api/v1/events" && r.status === 101), { timeout: 30_000 }).toBe(true);
+    await page.waitForLoadState("networkidle");
     // The session ends without a word to the change feed's channel: only the next request learns it.
     const admin = fake.state.person(SEED_USERS.admin)!;
     for (const [id, session] of fake.state.sessions) if (session.userId === admin.id) fake.state.sessions.delete(id);

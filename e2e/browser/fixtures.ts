@@ -124,11 +124,15 @@ export async function launchBrowser(): Promise<Browser> {
   const executablePath = chromiumPath();
   if (!executablePath) throw new Error("Chromium is not on PATH (Debian package chromium)");
   const browser = await chromium.launch({ executablePath, headless: true });
-  const cdp = await browser.newBrowserCDPSession();
-  const { processInfo } = (await cdp.send("SystemInfo.getProcessInfo")) as { processInfo: { type: string; id: number }[] };
-  await cdp.detach();
-  const main = processInfo.find((p) => p.type === "browser");
-  if (main) browserPids.set(browser, main.id);
+  try {
+    const cdp = await browser.newBrowserCDPSession();
+    const { processInfo } = (await cdp.send("SystemInfo.getProcessInfo")) as { processInfo: { type: string; id: number }[] };
+    await cdp.detach();
+    const main = processInfo.find((p) => p.type === "browser");
+    if (main) browserPids.set(browser, main.id);
+  } catch {
+    // Without the id a stuck close still fails in time; only the processes stay behind.
+  }
   return browser;
 }
 
