@@ -39,6 +39,11 @@ export interface AccessibilityOptions {
   widths?: readonly number[];
   /** Selectors of parts to leave out (content that is not the application's own). */
   exclude?: readonly string[];
+  /**
+   * Brings the state back after each change of width, and after the window's own size returns: a
+   * pop-up or panel that a change of layout closes. It opens the state only when it is not open.
+   */
+  open?: () => Promise<void>;
 }
 
 /** Waits until no finite animation or transition runs (toasts rising, pop-ups opening), so colours are final. */
@@ -93,6 +98,7 @@ export async function expectAccessible(page: Page, options: AccessibilityOptions
   try {
     for (const width of options.widths ?? accessibilityWidths) {
       await page.setViewportSize({ width, height: before.height });
+      await options.open?.();
       await settled(page);
       const violations = await accessibilityViolations(page, options.exclude);
       if (violations.length > 0) found.push(describe(width, violations));
@@ -100,5 +106,6 @@ export async function expectAccessible(page: Page, options: AccessibilityOptions
   } finally {
     await page.setViewportSize(before);
   }
+  await options.open?.();
   expect(found, `serious or critical accessibility violations on ${page.url()}:\n${found.join("\n")}`).toEqual([]);
 }

@@ -301,20 +301,26 @@ describe.skipIf(!shellBuilt || !inboxBuilt)("failed requests", () => {
   test("a 401 on a list sends the person to the sign-in page, asking for the session once per failing query, not in a loop", async ({ page, fake, control }) => {
     await signIn(page, fake, SEED_USERS.admin);
     await openApp(page, "/?view=all");
-    await page.locator("[data-ticket-row]").first().waitFor({ timeout: 15_000 });
+    await page.locator("[data-ticket-row]").first().waitFor({ timeout: 30_000 });
+    // The first load done, the change feed's channel included: ended while it is still under way
+    // (slow on a loaded machine), the session would be found out by one of its requests, not the click below.
+    await expect.poll(() => fake.state.log.some((r) => r.path === "/api/v1/events" && r.status === 101), { timeout: 30_000 }).toBe(true);
+    await page.waitForLoadState("networkidle");
     // The session ends without a word to the change feed's channel: only the next request learns it.
     const admin = fake.state.person(SEED_USERS.admin)!;
     for (const [id, session] of fake.state.sessions) if (session.userId === admin.id) fake.state.sessions.delete(id);
     const mark = fake.state.log.at(-1)?.seq ?? 0;
     await viewButton(page, inbox["view.unassigned"]!).click();
-    await page.waitForURL((url) => url.pathname === "/login", { timeout: 15_000 });
+    await page.waitForURL((url) => url.pathname === "/login", { timeout: 30_000 });
     expect(new URL(new URL(page.url()).searchParams.get("redirect")!, "http://x").searchParams.get("view")).toBe("unassigned");
     // Each failing query marks the session stale once (the list and its counts: at most two asks);
     // the session's own 401 marks nothing, so the asking stops.
     const sessionAsks = () => fake.state.log.filter((r) => r.seq > mark && r.path === "/api/v1/auth/session").length;
+    await page.getByLabel("Email").waitFor();
+    await expect.poll(sessionAsks, { timeout: 15_000 }).toBeGreaterThanOrEqual(1);
+    // A loop would go on asking: a while on the sign-in page adds none (an observation, not a wait for a state).
     await page.waitForTimeout(1_500);
     const asked = sessionAsks();
-    expect(asked).toBeGreaterThanOrEqual(1);
     expect(asked).toBeLessThanOrEqual(2);
     await page.waitForTimeout(1_500);
     expect(sessionAsks()).toBe(asked);

@@ -4,6 +4,7 @@
 import type { Page } from "playwright-core";
 import { describe } from "vitest";
 import { SEED_USERS } from "../fake-server/src/seed.js";
+import { expectAccessible } from "./accessibility.js";
 import { expect, openApp, requests, screenBuilt, signIn, test } from "./fixtures.js";
 
 const rows = (page: Page) => page.locator("[data-ticket-row]");
@@ -18,13 +19,14 @@ async function openInbox(page: Page, search: string): Promise<string[]> {
   return idsShown(page);
 }
 
-/**
- * The main states of the screen pass through here. The shared accessibility check of the browser suite
- * (axe-core, wide and narrow, no serious or critical violation) is to be called in this one place.
- */
-async function mainState(page: Page, name: string): Promise<void> {
-  void page;
-  void name;
+/** The main states of the screen pass through here: no serious or critical accessibility violation, wide and narrow. */
+async function mainState(page: Page, name: string, open?: () => Promise<void>): Promise<void> {
+  try {
+    await expectAccessible(page, { open });
+  } catch (error) {
+    if (error instanceof Error) error.message = `${name}: ${error.message}`;
+    throw error;
+  }
 }
 
 const toastText = (page: Page, text: string | RegExp) => page.getByRole("region", { name: "Notifications" }).getByText(text);
@@ -183,7 +185,11 @@ describe.skipIf(!screenBuilt("/"))("bulk actions", () => {
     await rows(page).first().waitFor();
     await page.getByRole("button", { name: `Actions for ticket #${ticket.number}` }).click();
     const menu = page.getByRole("menu");
-    await mainState(page, "row menu");
+    // A change of width closes the menu: it is opened again for each.
+    await mainState(page, "row menu", async () => {
+      if (!(await menu.isVisible())) await page.getByRole("button", { name: `Actions for ticket #${ticket.number}` }).click();
+      await menu.waitFor();
+    });
     await menu.getByRole("menuitem", { name: "Priority" }).click();
     await page.getByRole("menuitemcheckbox", { name: "Urgent" }).click();
     await expect.poll(() => page.locator(`[data-ticket-row="${ticket.id}"] [data-priority]`).getAttribute("data-priority")).toBe("urgent");

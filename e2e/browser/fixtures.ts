@@ -50,17 +50,15 @@ export const test = base.extend<BrowserFixtures>({
     async ({}, use) => {
       const server = await startFakeServer({ webDist: WEB_DIST });
       await use(server);
-      await server.close();
+      await closeFakeServer(server);
     },
     { scope: "file" },
   ],
   browser: [
     async ({}, use) => {
-      const executablePath = chromiumPath();
-      if (!executablePath) throw new Error("Chromium is not on PATH (Debian package chromium)");
-      const browser = await chromium.launch({ executablePath, headless: true });
+      const browser = await launchBrowser();
       await use(browser);
-      await browser.close();
+      await closeBrowser(browser);
     },
     { scope: "file" },
   ],
@@ -86,7 +84,7 @@ export const test = base.extend<BrowserFixtures>({
     });
     context.on("page", (page) => watch(page, fake.url, violations));
     await use(context);
-    await context.close();
+    if (!(await finishes(context.close(), TEARDOWN_MS))) throw new Error(`closing the browser context took more than ${TEARDOWN_MS / 1000} s`);
   },
   page: async ({ context, violations }, use) => {
     const page = await context.newPage();
@@ -103,6 +101,62 @@ export const test = base.extend<BrowserFixtures>({
     expect(violations, "content-security-policy violations, page errors or failed loads").toEqual([]);
   },
 });
+
+// Fixture teardowns run outside any test or hook timeout of the runner: each waits a bounded time,
+// then ends what it waited for by force and fails, so a stuck close shows as a failure, not a hang.
+const TEARDOWN_MS = 30_000;
+
+/** Whether the promise settles (either way) within `ms`. */
+export async function finishes(promise: Promise<unknown>, ms: number): Promise<boolean> {
+  let timer: NodeJS.Timeout | undefined;
+  const late = new Promise<false>((resolve) => (timer = setTimeout(() => resolve(false), ms)));
+  try {
+    return await Promise.race([promise.then(() => true, () => true), late]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+const browserPids = new WeakMap<Browser, number>();
+
+/** Debian's Chromium, headless, with the id of its main process kept in case closing it gets stuck. */
+export async function launchBrowser(): Promise<Browser> {
+  const executablePath = chromiumPath();
+  if (!executablePath) throw new Error("Chromium is not on PATH (Debian package chromium)");
+  const browser = await chromium.launch({ executablePath, headless: true });
+  try {
+    const cdp = await browser.newBrowserCDPSession();
+    const { processInfo } = (await cdp.send("SystemInfo.getProcessInfo")) as { processInfo: { type: string; id: number }[] };
+    await cdp.detach();
+    const main = processInfo.find((p) => p.type === "browser");
+    if (main) browserPids.set(browser, main.id);
+  } catch {
+    // Without the id a stuck close still fails in time; only the processes stay behind.
+  }
+  return browser;
+}
+
+/** Closes the browser; when that does not finish in time, kills its process group and fails. */
+export async function closeBrowser(browser: Browser): Promise<void> {
+  if (await finishes(browser.close(), TEARDOWN_MS)) return;
+  const pid = browserPids.get(browser);
+  if (pid) {
+    // Playwright starts the browser as the leader of its own process group.
+    for (const target of [-pid, pid]) {
+      try {
+        process.kill(target, "SIGKILL");
+      } catch {
+        // already gone
+      }
+    }
+  }
+  throw new Error(`closing the browser took more than ${TEARDOWN_MS / 1000} s; its processes were killed`);
+}
+
+/** Closes the fake server, failing (instead of waiting on) a close that does not finish in time. */
+export async function closeFakeServer(server: RunningFakeServer): Promise<void> {
+  if (!(await finishes(server.close(), TEARDOWN_MS))) throw new Error(`closing the fake server took more than ${TEARDOWN_MS / 1000} s`);
+}
 
 function watch(page: Page, origin: string, violations: Violation[]): void {
   page.on("console", (msg) => {

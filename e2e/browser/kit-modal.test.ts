@@ -7,7 +7,7 @@ import type { Locator, Page } from "playwright-core";
 import { describe } from "vitest";
 import { buildKitHarness, type HarnessBuild } from "../kit-harness/build.js";
 import { startFakeServer, type RunningFakeServer } from "../fake-server/src/serve.js";
-import { expect, test as base } from "./fixtures.js";
+import { closeFakeServer, expect, test as base } from "./fixtures.js";
 
 const test = base.extend<{ harness: HarnessBuild; fake: RunningFakeServer }>({
   harness: [
@@ -23,7 +23,7 @@ const test = base.extend<{ harness: HarnessBuild; fake: RunningFakeServer }>({
     async ({ harness }, use) => {
       const server = await startFakeServer({ webDist: harness.dir });
       await use(server);
-      await server.close();
+      await closeFakeServer(server);
     },
     { scope: "file" },
   ],

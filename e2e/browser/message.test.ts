@@ -10,7 +10,8 @@ import { buildKitHarness, type HarnessBuild } from "../kit-harness/build.js";
 import { HOSTILE_HTML, MAIL_FIXTURE_TICKET } from "../fake-server/src/mail-fixtures.js";
 import { SEED_USERS } from "../fake-server/src/seed.js";
 import { startFakeServer, type RunningFakeServer } from "../fake-server/src/serve.js";
-import { expect, requests, signIn, test as base, type Violation } from "./fixtures.js";
+import { expectAccessible } from "./accessibility.js";
+import { closeFakeServer, expect, requests, signIn, test as base, type Violation } from "./fixtures.js";
 
 const HARNESS_CONFIG = fileURLToPath(new URL("../mail-harness/vite.config.ts", import.meta.url));
 const POLICY =
@@ -48,7 +49,7 @@ const test = base.extend<{ harness: HarnessBuild; fake: RunningFakeServer; outsi
     async ({ harness }, use) => {
       const server = await startFakeServer({ webDist: harness.dir });
       await use(server);
-      await server.close();
+      await closeFakeServer(server);
     },
     { scope: "file" },
   ],
@@ -497,7 +498,7 @@ describe("the message view against the fake server", () => {
     expect(outside).toEqual([]);
     const log = await requests(control, "/");
     expect(log.filter((r) => /outside|tracker|\.swf|font\.woff|link\.css|import\.css/.test(r.path))).toEqual([]);
-    // Accessibility check of this state: the shared helper's call goes here.
+    await expectAccessible(page);
   });
 
   test("links: a deceptive one asks first, a safe one and mailto open at once; received copies", async ({ page, fake, control, outside }) => {
@@ -546,7 +547,7 @@ describe("the message view against the fake server", () => {
     const bar = page.locator('[data-slot="image-bar"]');
     await bar.getByText("2 external images hidden").waitFor();
     expect(await frameOf(page).locator("img").count()).toBe(0);
-    // Accessibility check of this state: the shared helper's call goes here.
+    await expectAccessible(page);
     await bar.getByRole("button", { name: "Show images" }).click();
     await bar.getByText("Images shown", { exact: true }).waitFor();
     await frameOf(page).locator('img[alt="banner"]').waitFor();
@@ -591,7 +592,7 @@ describe("the message view against the fake server", () => {
     // Arrow keys move between the tabs with wrap-around.
     await page.keyboard.press("ArrowRight");
     expect(await page.evaluate(() => document.activeElement?.textContent)).toBe("Text");
-    // Accessibility check of this state: the shared helper's call goes here.
+    await expectAccessible(page);
   });
 
   test("encrypted mail says so in the HTML view", async ({ page, fake }) => {
@@ -629,7 +630,7 @@ describe("the message view against the fake server", () => {
       for (let i = 0; i < data.length; i += 4) if (data[i + 3]! > 0 && data[i]! < 128) return true;
       return false;
     });
-    // Accessibility check of this state: the shared helper's call goes here.
+    await expectAccessible(page);
     await page.keyboard.press("Escape");
     await preview.waitFor({ state: "detached" });
     await page.waitForFunction(() => document.activeElement?.getAttribute("aria-label") === "Open invoice.pdf");

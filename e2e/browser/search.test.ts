@@ -4,6 +4,7 @@
 import type { Page } from "playwright-core";
 import { describe } from "vitest";
 import { SEED_USERS } from "../fake-server/src/seed.js";
+import { expectAccessible } from "./accessibility.js";
 import { expect, openApp, requests, screenBuilt, signIn, test } from "./fixtures.js";
 
 const rows = (page: Page) => page.locator("[data-ticket-row]");
@@ -19,11 +20,6 @@ function searchOf(page: Page): URLSearchParams {
   return new URL(page.url()).searchParams;
 }
 
-/** The shared accessibility check of the browser suite goes here once it exists (main states, wide and narrow). */
-async function checkAccessibility(page: Page): Promise<void> {
-  void page;
-}
-
 describe.skipIf(!screenBuilt("/"))("inbox search and navigation", () => {
   test("turns typed words into chips, removes the last with Backspace and keeps the focus in the box", async ({ page, fake }) => {
     await signIn(page, fake, SEED_USERS.admin);
@@ -32,7 +28,15 @@ describe.skipIf(!screenBuilt("/"))("inbox search and navigation", () => {
     await page.keyboard.press("/");
     await expect.poll(() => searchInput(page).evaluate((input) => input === document.activeElement)).toBe(true);
     await expect(page.getByRole("dialog", { name: "I’m looking for…" }).isVisible()).resolves.toBe(true);
-    await checkAccessibility(page);
+    // The narrow layout has a search box of its own: the panel is opened there again.
+    await expectAccessible(page, {
+      open: async () => {
+        const panel = page.getByRole("dialog", { name: "I’m looking for…" });
+        if (!(await panel.isVisible())) await searchInput(page).click();
+        await panel.waitFor();
+        await expect.poll(() => searchInput(page).evaluate((input) => input === document.activeElement)).toBe(true);
+      },
+    });
 
     await page.keyboard.type("refund");
     await page.keyboard.press("Enter");
@@ -186,7 +190,9 @@ describe.skipIf(!screenBuilt("/"))("inbox search and navigation", () => {
     await dialog.getByText("Nobody has been given rights on this group.").waitFor();
     // The parent's entries are shown as inherited.
     await dialog.getByText("from «Support»").first().waitFor();
-    await checkAccessibility(page);
+    // Wide only: the dialog is opened from the group tree of the wide layout, which the narrow one
+    // does not show (narrowing the window closes it).
+    await expectAccessible(page, { widths: [1440] });
 
     await dialog.getByRole("combobox", { name: "Staff member" }).click();
     await page.getByRole("option", { name: "Aaron Agent — agent@northwind.test" }).click();
@@ -252,6 +258,6 @@ describe.skipIf(!screenBuilt("/"))("inbox search and navigation", () => {
     await page.getByRole("button", { name: "Back" }).click();
     await expect.poll(() => searchOf(page).get("ticket")).toBeNull();
     expect(await page.locator("[data-list-scroll]").evaluate((area) => area.scrollTop)).toBe(top);
-    await checkAccessibility(page);
+    await expectAccessible(page);
   });
 });

@@ -85,14 +85,25 @@ function consentAddress(overrides: Record<string, string> = {}): string {
   return `/oauth/consent?${q.toString()}`;
 }
 
-/** Catches the browser's visit to the app's loopback listener and answers it with a plain page. */
-async function catchCallback(page: Page): Promise<() => URL | null> {
-  let caught: URL | null = null;
+/**
+ * Catches the browser's visit to the app's loopback listener and answers it with a plain page. The
+ * function returned waits until the browser shows that page, so that no navigation is still under
+ * way when the test ends (closing a page in the middle of one can get stuck), and gives the address
+ * of the visit.
+ */
+async function catchCallback(page: Page): Promise<() => Promise<URL>> {
+  let caught: URL | undefined;
   await page.route("http://127.0.0.1:47123/**", (route) => {
-    caught = new URL(route.request().url());
+    const url = new URL(route.request().url());
+    if (url.pathname === "/callback") caught ??= url;
     return route.fulfill({ status: 200, contentType: "text/plain", body: "received" });
   });
-  return () => caught;
+  return async () => {
+    await page.waitForURL((url) => url.origin === "http://127.0.0.1:47123", { waitUntil: "load" });
+    await page.getByText("received", { exact: true }).waitFor();
+    expect(caught, "the visit to the listener").toBeDefined();
+    return caught!;
+  };
 }
 
 describe.skipIf(!consentBuilt)("the consent page", () => {
@@ -104,8 +115,7 @@ describe.skipIf(!consentBuilt)("the consent page", () => {
     await page.getByText("Front desk laptop").waitFor();
     await page.getByText(SEED_USERS.agent).waitFor();
     await page.getByRole("button", { name: "Allow" }).click();
-    await expect.poll(caught).not.toBeNull();
-    const callback = caught()!;
+    const callback = await caught();
     expect(callback.pathname).toBe("/callback");
     expect(callback.searchParams.get("state")).toBe("state-0123456789abcdef");
     const code = fake.state.codes.get(callback.searchParams.get("code") ?? "");
@@ -123,7 +133,7 @@ describe.skipIf(!consentBuilt)("the consent page", () => {
     await openApp(page, consentAddress());
     await fillSignIn(page, SEED_USERS.agent, SEED_PASSWORD);
     await page.getByRole("button", { name: "Allow" }).click();
-    await expect.poll(caught).not.toBeNull();
+    await caught();
     expect(fake.state.codes.size).toBe(1);
   });
 
@@ -132,8 +142,7 @@ describe.skipIf(!consentBuilt)("the consent page", () => {
     await signIn(page, fake, SEED_USERS.agent);
     await openApp(page, consentAddress());
     await page.getByRole("button", { name: "Deny" }).click();
-    await expect.poll(caught).not.toBeNull();
-    const callback = caught()!;
+    const callback = await caught();
     expect(callback.searchParams.get("error")).toBe("access_denied");
     expect(callback.searchParams.get("state")).toBe("state-0123456789abcdef");
     expect(callback.searchParams.has("code")).toBe(false);

@@ -1,14 +1,13 @@
 // Registration and the pages behind the links the server mails: sign-up with the browser check, the
 // confirmation link, invitations, password reset and the change of the sign-in address. The links are
 // taken from the fake server's outbox; each link's operation is counted there too.
-//
-// Accessibility: the lines marked "axe:" are the main states of these pages, where the suite's shared
-// accessibility check (wide and narrow) is to run once the suite has it.
+// Each main state of these pages passes the suite's accessibility check, wide and narrow.
 import { describe } from "vitest";
 import type { Page } from "playwright-core";
 import type { RunningFakeServer } from "../fake-server/src/serve.js";
 import type { LinkUse, SentMail } from "../fake-server/src/routes/signup.js";
 import { SEED_INVITATIONS, SEED_PASSWORD, SEED_USERS } from "../fake-server/src/seed.js";
+import { expectAccessible } from "./accessibility.js";
 import { expect, openApp, requests, screenBuilt, test } from "./fixtures.js";
 import { webBuildHas } from "../lib/paths.js";
 
@@ -64,12 +63,14 @@ describe.skipIf(!signupBuilt)("company registration", () => {
   test("registers with a proof the server checks, sends the link again, and confirms it exactly once", async ({ page, fake, control }) => {
     await openApp(page, "/signup");
     await page.getByRole("heading", { name: "Register your company" }).waitFor();
-    // axe: registration form
+    // The form as it stays: the browser check done and the button no longer fading in.
+    await expect.poll(() => page.getByRole("button", { name: "Register company" }).isEnabled(), { timeout: 30_000 }).toBe(true);
+    await expectAccessible(page); // registration form
     await fillSignup(page, "ann@mueller.test");
     await page.getByRole("button", { name: "Register company" }).click();
     await page.getByRole("heading", { name: "Check your email" }).waitFor();
     await page.getByText("Once confirmed, sign in at mueller-soehne.corvane.test.").waitFor();
-    // axe: sent view
+    await expectAccessible(page); // sent view
     const registered = (await requests(control, "/api/v1/registrations")).filter(
       (r) => r.method === "POST" && r.path === "/api/v1/registrations",
     );
@@ -83,7 +84,7 @@ describe.skipIf(!signupBuilt)("company registration", () => {
     const confirmPage = await page.context().newPage();
     await openApp(confirmPage, link);
     await confirmPage.getByRole("heading", { name: "Your company is ready" }).waitFor();
-    // axe: registration confirmed
+    await expectAccessible(page); // registration confirmed
     await expectFragmentGone(confirmPage, "/confirm-registration");
     await confirmPage.getByRole("heading", { name: "Confirmation failed" }).waitFor();
     expect(uses(fake, "registration").map((use) => use.status)).toEqual([204]);
@@ -94,7 +95,7 @@ describe.skipIf(!signupBuilt)("company registration", () => {
     await openApp(page, `/confirm-registration#${"ab".repeat(32)}`);
     await page.getByRole("heading", { name: "Confirmation failed" }).waitFor();
     await page.getByText("This confirmation link is invalid or has expired.").waitFor();
-    // axe: confirmation failed
+    await expectAccessible(page); // confirmation failed
     await page.getByLabel("Work email").fill("ann@mueller.test");
     await page.getByRole("button", { name: "Send the email again" }).click();
     await page.getByText("We sent a new email to ann@mueller.test. Open the link in it — it works for 24 hours.").waitFor();
@@ -109,7 +110,7 @@ describe.skipIf(!linksBuilt)("invitations", () => {
     await openApp(page, `/invite#${token}`);
     await page.getByRole("heading", { name: "Join Northwind Trading" }).waitFor();
     await page.getByText("Your role: Team lead. Set your name and password to get started.").waitFor();
-    // axe: invitation form
+    await expectAccessible(page); // invitation form
     await expectFragmentGone(page, "/invite");
     expect(uses(fake, "invitation_preview")).toHaveLength(1);
     // Opening the link again after it was taken out of the address asks nothing.
@@ -119,7 +120,7 @@ describe.skipIf(!linksBuilt)("invitations", () => {
     await page.getByLabel("Password", { exact: true }).fill("a long new password");
     await page.getByRole("button", { name: "Create account" }).click();
     await page.getByText(`Sign in with ${email} and your password.`).waitFor();
-    // axe: account ready
+    await expectAccessible(page); // account ready
     expect(uses(fake, "invitation_preview")).toHaveLength(2);
     expect(fake.state.userByEmail(email)).toMatchObject({ name: "Nora North", role: "team_lead" });
     await page.getByRole("link", { name: "Sign in" }).click();
@@ -133,7 +134,7 @@ describe.skipIf(!linksBuilt)("invitations", () => {
     await page.getByRole("button", { name: "Create account" }).click();
     const alert = page.getByRole("alert").filter({ hasText: "This address already has an account in the company." });
     await alert.waitFor();
-    // axe: invitation refused
+    await expectAccessible(page); // invitation refused
     await alert.getByRole("link", { name: "Sign in" }).click();
     await page.waitForURL((url) => url.pathname === "/login");
   });
@@ -143,7 +144,7 @@ describe.skipIf(!linksBuilt)("password reset", () => {
   test("asks for a link, sets the new password, and a spent link leads to a new, empty request form", async ({ page, fake }) => {
     await openApp(page, "/reset-password");
     await page.getByRole("heading", { name: "Reset your password" }).waitFor();
-    // axe: reset request form
+    await expectAccessible(page); // reset request form
     await page.getByLabel("Email").fill(SEED_USERS.agent);
     await page.getByRole("button", { name: "Send link" }).click();
     await page.getByRole("heading", { name: "Check your email" }).waitFor();
@@ -151,7 +152,7 @@ describe.skipIf(!linksBuilt)("password reset", () => {
 
     await openLink(page, link);
     await page.getByRole("heading", { name: "New password" }).waitFor();
-    // axe: new password form
+    await expectAccessible(page); // new password form
     await expectFragmentGone(page, "/reset-password");
     await page.getByRole("heading", { name: "Reset your password" }).waitFor();
     await openLink(page, link);
@@ -164,7 +165,7 @@ describe.skipIf(!linksBuilt)("password reset", () => {
     await page.getByLabel("New password").fill("another new password");
     await page.getByRole("button", { name: "Save password" }).click();
     await page.getByRole("heading", { name: "The link does not work" }).waitFor();
-    // axe: spent reset link
+    await expectAccessible(page); // spent reset link
     await page.getByRole("link", { name: "Request a new link" }).click();
     await page.getByRole("heading", { name: "Reset your password" }).waitFor();
     expect(new URL(page.url()).hash).toBe("");
@@ -188,7 +189,7 @@ describe.skipIf(!linksBuilt)("address change", () => {
     const link = latestLink(fake, "email_change");
     await openLink(page, link);
     await page.getByRole("heading", { name: "New sign-in address" }).waitFor();
-    // axe: address change waiting for the press
+    await expectAccessible(page); // address change waiting for the press
     await expectFragmentGone(page, "/confirm-email");
     await page.getByRole("heading", { name: "The link does not work" }).waitFor();
     await openLink(page, link);
@@ -198,7 +199,7 @@ describe.skipIf(!linksBuilt)("address change", () => {
 
     await page.getByRole("button", { name: "Confirm address" }).click();
     await page.getByRole("heading", { name: "Address changed" }).waitFor();
-    // axe: address changed
+    await expectAccessible(page); // address changed
     expect(uses(fake, "email_change").map((use) => use.status)).toEqual([200]);
     expect(fake.state.userByEmail("aaron@northwind.test")?.id).toBeDefined();
     await page.getByRole("link", { name: "Sign in" }).click();

@@ -36,6 +36,13 @@ export async function startFakeServer(options: ServeOptions = {}): Promise<Runni
   const server = createAdaptorServer({ fetch: fake.app.fetch, hostname: options.host ?? "127.0.0.1" }) as Server;
   const wss = new WebSocketServer({ noServer: true });
   const sockets = new Set<WebSocket>();
+  // Every connection, upgraded ones included: the HTTP server forgets a socket once it is upgraded,
+  // and one whose close handshake is still under way would keep close() waiting for the peer.
+  const connections = new Set<Duplex>();
+  server.on("connection", (socket: Duplex) => {
+    connections.add(socket);
+    socket.once("close", () => connections.delete(socket));
+  });
 
   server.on("upgrade", (req: IncomingMessage, socket: Duplex, head: Buffer) => {
     const path = new URL(req.url ?? "/", "http://x").pathname;
@@ -90,8 +97,10 @@ export async function startFakeServer(options: ServeOptions = {}): Promise<Runni
     close: async () => {
       for (const ws of sockets) ws.terminate();
       wss.close();
+      const closed = new Promise<void>((resolve) => server.close(() => resolve()));
       server.closeAllConnections?.();
-      await new Promise<void>((resolve) => server.close(() => resolve()));
+      for (const socket of connections) socket.destroy();
+      await closed;
     },
   };
 }
