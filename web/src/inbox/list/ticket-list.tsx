@@ -16,6 +16,7 @@ import { LoadMore } from "./load-more";
 import { listTitle, statusMode, ticketListParams, type ListParams } from "./params";
 import { rowsOf, ticketPagesKey, useTicketCounts, useTicketPages, type CountsAnswer, type TicketSummary } from "./queries";
 import { TicketRow, rowTexts, type RowPress } from "./ticket-row";
+import { useNarrowSubjects } from "./subject-width";
 import { BulkToolbar, SelectLoadedBox, type Viewer } from "../bulk/toolbar";
 import { isChecked, useTicketSelection, type TicketSelection } from "../bulk/selection";
 import { createTicketMenuHandle, ticketMenuTriggerId, TicketMenuHost, type TicketMenuHandle } from "../ticket/menu";
@@ -273,6 +274,7 @@ export function TicketList({ state, conditions, listName, onStatus, onOrder, onS
   const drawnLimit = useDrawnRows(pages.isPlaceholderData ? undefined : JSON.stringify(params), rows.length);
   const drawnRows = useMemo(() => (rows.length > drawnLimit ? rows.slice(0, drawnLimit) : rows), [rows, drawnLimit]);
   const drawing = drawnRows.length < rows.length;
+  useNarrowSubjects(scrollRef, `${drawnRows[0]?.id ?? ""}|${viewer !== undefined}|${pages.isPending}`);
   const stale = pages.isPlaceholderData;
   const listKey = useMemo(() => ticketPagesKey(params), [params]);
   const scope = useMemo(() => JSON.stringify(params), [params]);
