@@ -318,7 +318,7 @@ function RowFrame(props: TicketRowProps) {
           disabled={checkDisabled}
           onChange={() => {}}
           onClick={(event) => onCheck(ticket.id, { shift: event.shiftKey, toggle: (event.ctrlKey || event.metaKey) && !event.shiftKey })}
-          className="absolute start-3 top-1/2 size-4 -translate-y-1/2 accent-primary focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-ring"
+          className="absolute inset-y-0 start-3 my-auto size-4 accent-primary focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-ring"
         />
       )}
       {menuHandle && (
