@@ -9,7 +9,7 @@ import { memo, type KeyboardEvent, type MouseEvent } from "react";
 import { clsx as cn } from "clsx";
 import { initialsOf } from "@/app-shell/users";
 import { badge, chip, priorityTones, SlaView, statusTints } from "./badges";
-import { formatBytes, formatFullDate, formatLocalDateTime, formatMediumDateTime, formatRelative } from "./format";
+import { formatBytes, formatFullDate, formatLocalDateTime, formatMediumDateTime, formatRelative, prepareFormats } from "./format";
 import { purgeDays, ticketState, type TicketState } from "./params";
 import type { TicketSummary } from "./queries";
 import { TicketMenuButton, type TicketMenuHandle } from "../ticket/menu";
@@ -80,6 +80,39 @@ export function rowTexts(t: TFunction, language: string): RowTexts {
     unknownUser: t("trash.unknownUser"),
     someone: t("viewing.someone"),
   };
+}
+
+const madeTexts = new WeakMap<TFunction, Map<string, RowTexts>>();
+
+/** The rows' words, made once per translation function and language. */
+export function rowTextsOf(t: TFunction, language: string): RowTexts {
+  let made = madeTexts.get(t);
+  if (!made) {
+    made = new Map();
+    madeTexts.set(t, made);
+  }
+  let texts = made.get(language);
+  if (!texts) {
+    texts = rowTexts(t, language);
+    made.set(language, texts);
+  }
+  return texts;
+}
+
+/**
+ * Does ahead, while a list is on its way, what its first rows would otherwise do first: the rows'
+ * words, the formatters, and the messages that rows format with values (parsed once, then kept by
+ * the translation library).
+ */
+export function prepareRows(t: TFunction, language: string): void {
+  rowTextsOf(t, language);
+  prepareFormats(language);
+  t("ticket.menu.open", { number: 1 });
+  t("ticket.overdue", { date: "" });
+  t("trash.rowMeta", { name: "", count: 1 });
+  t("viewing.readBy", { names: "" });
+  t("sla.badge.left", { time: "" });
+  t("sla.badge.overdue", { time: "" });
 }
 
 export interface TicketRowProps {
