@@ -3,9 +3,13 @@
 // rows, and the frame times while the list scrolls. Budgets: first row 100 ms, frame-time p95 16.7 ms.
 //
 //   npm --prefix web run build && npx tsx bench/inbox-list.ts [runs]
+//
+// With COMPARE_WEB_DIST naming a second build (say, a copy of web/dist from before a change), the
+// runs alternate between the two builds in the same browser, and the medians of each are reported.
 import { chromium } from "playwright-core";
 import { startFakeServer } from "../fake-server/src/serve.js";
 import { SEED_PASSWORD, SEED_USERS } from "../fake-server/src/seed.js";
+import { resolve } from "node:path";
 import { chromiumPath, WEB_DIST } from "../lib/paths.js";
 
 const TICKETS = Number(process.env.BENCH_TICKETS ?? "2000");
@@ -17,87 +21,101 @@ function quantile(sorted: number[], q: number): number {
   return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))]!;
 }
 
+interface Result {
+  first: number;
+  all: number;
+  median: number;
+  p95: number;
+  max: number;
+}
+
 async function main(): Promise<void> {
   const runs = Number(process.argv[2] ?? "3");
-  const fake = await startFakeServer({ webDist: WEB_DIST });
-  fake.state.reset({ tickets: TICKETS + 200 });
+  const dists = [WEB_DIST, ...(process.env.COMPARE_WEB_DIST ? [resolve(process.env.COMPARE_WEB_DIST)] : [])];
+  const fakes = await Promise.all(dists.map((webDist) => startFakeServer({ webDist })));
+  for (const fake of fakes) fake.state.reset({ tickets: TICKETS + 200 });
   const executablePath = chromiumPath();
   if (!executablePath) throw new Error("Chromium is not on PATH");
   const browser = await chromium.launch({ executablePath, headless: true });
-  const results: Array<{ first: number; all: number; median: number; p95: number; max: number }> = [];
+  const results: Result[][] = dists.map(() => []);
   try {
     for (let run = 0; run < runs; run += 1) {
-      const context = await browser.newContext({ baseURL: fake.url, locale: "en-US", timezoneId: "Europe/Berlin", viewport: { width: 1440, height: 900 } });
-      const login = await context.request.post(`${fake.url}/api/v1/auth/login`, { data: { email: SEED_USERS.admin, password: SEED_PASSWORD } });
-      if (login.status() !== 200) throw new Error(`sign-in failed: ${login.status()}`);
-      const page = await context.newPage();
-      // Every ticket of the list in one answer: the state after 40 pages have been loaded.
-      await page.route(/\/api\/v1\/tickets\?/, async (route) => {
-        const url = new URL(route.request().url());
-        if (url.pathname !== "/api/v1/tickets") return route.continue();
-        const response = await route.fetch({ url: `${fake.url}/api/v1/tickets?view=all&status=any&limit=100` });
-        const sample = (await response.json()) as { items: Array<Record<string, unknown>> };
-        const items = Array.from({ length: TICKETS }, (_, i) => ({
-          ...sample.items[i % sample.items.length]!,
-          id: `00000000-0000-4000-8000-${String(i).padStart(12, "0")}`,
-          number: 100_000 + i,
-        }));
-        await route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ items, next_cursor: null }) });
-      });
-      await page.addInitScript((expected) => {
-        (window as unknown as { __expected: number }).__expected = expected;
-        const marks = { answer: 0, first: 0, all: 0 };
-        (window as unknown as { __marks: typeof marks }).__marks = marks;
-        // The answer counts from when the list's fetch resolves, not from the navigation.
-        const fetchOf = window.fetch.bind(window);
-        window.fetch = async (input, init) => {
-          const response = await fetchOf(input, init);
-          const address = typeof input === "string" ? input : input instanceof URL ? input.href : input.url;
-          if (new URL(address, location.href).pathname === "/api/v1/tickets" && marks.answer === 0) marks.answer = performance.now();
-          return response;
-        };
-        new MutationObserver(() => {
-          const count = document.querySelectorAll("[data-ticket-row]").length;
-          if (count > 0 && marks.first === 0) marks.first = performance.now();
-          if (count >= (window as unknown as { __expected: number }).__expected && marks.all === 0) marks.all = performance.now();
-        }).observe(document, { childList: true, subtree: true });
-      }, TICKETS);
-      await page.goto("/?view=all&status=any");
-      await page.waitForFunction(() => (window as unknown as { __marks: { all: number } }).__marks.all > 0, undefined, { timeout: 60_000 });
-      const marks = await page.evaluate(() => (window as unknown as { __marks: { answer: number; first: number; all: number } }).__marks);
-      const frames = await page.evaluate(async ([count, step]) => {
-        const area = document.querySelector<HTMLElement>("[data-list-scroll]")!;
-        const deltas: number[] = [];
-        let last = performance.now();
-        for (let i = 0; i < count; i += 1) {
-          area.scrollTop = step * (i + 1);
-          await new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
-          const now = performance.now();
-          deltas.push(now - last);
-          last = now;
-        }
-        return deltas;
-      }, [FRAMES, STEP] as const);
-      const sorted = [...frames].sort((a, b) => a - b);
-      results.push({ first: marks.first - marks.answer, all: marks.all - marks.answer, median: quantile(sorted, 0.5), p95: quantile(sorted, 0.95), max: sorted.at(-1)! });
-      await context.close();
+      for (const [target, fake] of fakes.entries()) {
+        const context = await browser.newContext({ baseURL: fake.url, locale: "en-US", timezoneId: "Europe/Berlin", viewport: { width: 1440, height: 900 } });
+        const login = await context.request.post(`${fake.url}/api/v1/auth/login`, { data: { email: SEED_USERS.admin, password: SEED_PASSWORD } });
+        if (login.status() !== 200) throw new Error(`sign-in failed: ${login.status()}`);
+        const page = await context.newPage();
+        // Every ticket of the list in one answer: the state after 40 pages have been loaded.
+        await page.route(/\/api\/v1\/tickets\?/, async (route) => {
+          const url = new URL(route.request().url());
+          if (url.pathname !== "/api/v1/tickets") return route.continue();
+          const response = await route.fetch({ url: `${fake.url}/api/v1/tickets?view=all&status=any&limit=100` });
+          const sample = (await response.json()) as { items: Array<Record<string, unknown>> };
+          const items = Array.from({ length: TICKETS }, (_, i) => ({
+            ...sample.items[i % sample.items.length]!,
+            id: `00000000-0000-4000-8000-${String(i).padStart(12, "0")}`,
+            number: 100_000 + i,
+          }));
+          await route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ items, next_cursor: null }) });
+        });
+        await page.addInitScript((expected) => {
+          (window as unknown as { __expected: number }).__expected = expected;
+          const marks = { answer: 0, first: 0, all: 0 };
+          (window as unknown as { __marks: typeof marks }).__marks = marks;
+          // The answer counts from when the list's fetch resolves, not from the navigation.
+          const fetchOf = window.fetch.bind(window);
+          window.fetch = async (input, init) => {
+            const response = await fetchOf(input, init);
+            const address = typeof input === "string" ? input : input instanceof URL ? input.href : input.url;
+            if (new URL(address, location.href).pathname === "/api/v1/tickets" && marks.answer === 0) marks.answer = performance.now();
+            return response;
+          };
+          new MutationObserver(() => {
+            const count = document.querySelectorAll("[data-ticket-row]").length;
+            if (count > 0 && marks.first === 0) marks.first = performance.now();
+            if (count >= (window as unknown as { __expected: number }).__expected && marks.all === 0) marks.all = performance.now();
+          }).observe(document, { childList: true, subtree: true });
+        }, TICKETS);
+        await page.goto("/?view=all&status=any");
+        await page.waitForFunction(() => (window as unknown as { __marks: { all: number } }).__marks.all > 0, undefined, { timeout: 60_000 });
+        const marks = await page.evaluate(() => (window as unknown as { __marks: { answer: number; first: number; all: number } }).__marks);
+        const frames = await page.evaluate(async ([count, step]) => {
+          const area = document.querySelector<HTMLElement>("[data-list-scroll]")!;
+          const deltas: number[] = [];
+          let last = performance.now();
+          for (let i = 0; i < count; i += 1) {
+            area.scrollTop = step * (i + 1);
+            await new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+            const now = performance.now();
+            deltas.push(now - last);
+            last = now;
+          }
+          return deltas;
+        }, [FRAMES, STEP] as const);
+        const sorted = [...frames].sort((a, b) => a - b);
+        results[target]!.push({ first: marks.first - marks.answer, all: marks.all - marks.answer, median: quantile(sorted, 0.5), p95: quantile(sorted, 0.95), max: sorted.at(-1)! });
+        await context.close();
+      }
     }
   } finally {
     await browser.close();
-    await fake.close();
+    await Promise.all(fakes.map((fake) => fake.close()));
   }
   const round = (n: number) => Math.round(n * 10) / 10;
   console.log(`inbox list, ${TICKETS} loaded tickets, ${FRAMES} scroll frames of ${STEP} px, viewport 1440x900`);
   const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
-  for (const [i, r] of results.entries()) {
-    console.log(
-      `run ${i + 1}: first row ${round(r.first)} ms, all rows ${round(r.all)} ms after the list's answer; ` +
-        `frame time median ${round(r.median)} ms, p95 ${round(r.p95)} ms, max ${round(r.max)} ms`,
-    );
+  for (const [target, list] of results.entries()) {
+    const name = dists.length > 1 ? `${dists[target]}: ` : "";
+    for (const [i, r] of list.entries()) {
+      console.log(
+        `${name}run ${i + 1}: first row ${round(r.first)} ms, all rows ${round(r.all)} ms after the list's answer; ` +
+          `frame time median ${round(r.median)} ms, p95 ${round(r.p95)} ms, max ${round(r.max)} ms`,
+      );
+    }
+    const first = median(list.map((r) => r.first));
+    const p95 = median(list.map((r) => r.p95));
+    console.log(`${name}median of ${list.length} runs: first row ${round(first)} ms (budget 100 ms), frame-time p95 ${round(p95)} ms (budget 16.7 ms)`);
   }
-  const first = median(results.map((r) => r.first));
-  const p95 = median(results.map((r) => r.p95));
-  console.log(`median of ${results.length} runs: first row ${round(first)} ms (budget 100 ms), frame-time p95 ${round(p95)} ms (budget 16.7 ms)`);
 }
 
 await main();

@@ -148,3 +148,22 @@ export function formatBytes(bytes: number, language: string): string {
   const names = language.toLowerCase().startsWith("ru") ? russianSizeUnits : sizeUnits;
   return `${number.format(value)} ${names[unit]}`;
 }
+
+/**
+ * Makes the list's formatters for a language ahead of its first rows (making one costs far more
+ * than using it), while the list is still on its way.
+ */
+export function prepareFormats(language: string): void {
+  const now = Date.now();
+  formatMediumDateTime(now, language);
+  formatLocalDateTime(now, language);
+  formatFullDate(now, language);
+  formatMonthHeading(now, language);
+  formatSlaDuration(61, language);
+  formatSlaDuration(1441, language);
+  formatBytes(1, language);
+  formatBytes(2048, language);
+  formatBytes(20_480, language);
+  numberFormat(language);
+  for (const ago of [0, 120_000, 7_200_000, 3 * 86_400_000, 400 * 86_400_000]) formatRelative(now - ago, language, now);
+}

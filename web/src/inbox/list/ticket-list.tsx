@@ -2,7 +2,7 @@
 
 import { useQuery } from "@tanstack/react-query";
 import { Inbox, Newspaper } from "lucide-react";
-import { startTransition, useCallback, useEffect, useMemo, useRef, useState, type CSSProperties, type ReactNode } from "react";
+import { startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type ReactNode, type RefObject } from "react";
 import { useTranslation } from "react-i18next";
 import { useUsersDirectory } from "@/app-shell/users";
 import { ApiError, getTicketsCounts } from "@/public";
@@ -15,7 +15,8 @@ import { formatMonthHeading, monthHeadings, numberFormat } from "./format";
 import { LoadMore } from "./load-more";
 import { listTitle, statusMode, ticketListParams, type ListParams } from "./params";
 import { rowsOf, ticketPagesKey, useTicketCounts, useTicketPages, type CountsAnswer, type TicketSummary } from "./queries";
-import { TicketRow, rowTexts, type RowPress } from "./ticket-row";
+import { TicketRow, prepareRows, rowTextsOf, type RowPress } from "./ticket-row";
+import { useNarrowSubjects } from "./subject-width";
 import { BulkToolbar, SelectLoadedBox, type Viewer } from "../bulk/toolbar";
 import { isChecked, useTicketSelection, type TicketSelection } from "../bulk/selection";
 import { createTicketMenuHandle, ticketMenuTriggerId, TicketMenuHost, type TicketMenuHandle } from "../ticket/menu";
@@ -125,22 +126,45 @@ function NewslettersEmpty({ params, onStatus }: { params: ListParams; onStatus: 
 }
 
 /**
- * Rows drawn at once when a list appears (more than a tall window shows); the
- * rest follow in steps so that the first ones show early.
+ * Rows drawn at once when a list appears (more than a tall window shows) when the
+ * scroll area's height is not known; the rest follow in steps so that the first
+ * ones show early.
  */
 export const firstRows = 40;
 const rowsPerStep = 300;
 
+/** The lowest height of a row, in rem (the wide layout's). */
+const rowRem = 2.5;
+
+/** The rows that fill the scroll area, and a few more; `firstRows` while it has no height. */
+function useAreaRows(scrollRef: RefObject<HTMLElement | null>): number {
+  const [rows, setRows] = useState(firstRows);
+  useLayoutEffect(() => {
+    const area = scrollRef.current;
+    if (!area || typeof ResizeObserver === "undefined") return;
+    const measure = () => {
+      const height = area.clientHeight;
+      const rem = Number.parseFloat(getComputedStyle(document.documentElement).fontSize) || 16;
+      setRows(height > 0 ? Math.min(firstRows, Math.ceil(height / (rowRem * rem)) + 4) : firstRows);
+    };
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(area);
+    return () => observer.disconnect();
+  }, [scrollRef]);
+  return rows;
+}
+
 /**
  * How many of the rows to draw: all of them once the list has been drawn in
- * steps; a different list (another key) starts again with the first rows. No
- * key (while the previous list stands in) keeps what is drawn.
+ * steps; a different list (another key) starts again with the rows that fill
+ * the scroll area. No key (while the previous list stands in) keeps what is drawn.
  */
-function useDrawnRows(listKey: string | undefined, count: number): number {
+function useDrawnRows(listKey: string | undefined, count: number, first: number): number {
   const [drawn, setDrawn] = useState({ key: listKey, limit: firstRows });
   let limit = drawn.limit;
   if (listKey !== undefined && drawn.key !== listKey) {
-    limit = firstRows;
+    limit = first;
     setDrawn({ key: listKey, limit });
   }
   useEffect(() => {
@@ -217,7 +241,7 @@ function Rows({ rows, order, openId, onPress, selection, onCheck, checkDisabled,
   const headings = useMemo(() => monthHeadings(rows.map((row) => row.updated_at), order), [rows, order]);
   const sections = useMemo(() => sectionsOf(rows, headings), [rows, headings]);
   const language = i18n.language;
-  const texts = useMemo(() => rowTexts(t, language), [t, language]);
+  const texts = rowTextsOf(t, language);
   return (
     <div role="list">
       {sections.map((section, sectionIndex) => (
@@ -270,9 +294,15 @@ export function TicketList({ state, conditions, listName, onStatus, onOrder, onS
   const { names } = useGroups();
   const scrollRef = useRef<HTMLDivElement>(null);
   const rows = useMemo(() => rowsOf(pages.data), [pages.data]);
-  const drawnLimit = useDrawnRows(pages.isPlaceholderData ? undefined : JSON.stringify(params), rows.length);
+  const drawnLimit = useDrawnRows(pages.isPlaceholderData ? undefined : JSON.stringify(params), rows.length, useAreaRows(scrollRef));
   const drawnRows = useMemo(() => (rows.length > drawnLimit ? rows.slice(0, drawnLimit) : rows), [rows, drawnLimit]);
   const drawing = drawnRows.length < rows.length;
+  const language = i18n.language;
+  // The first rows' formatters and messages are made while the list is on its way.
+  useEffect(() => {
+    if (pages.isPending) prepareRows(t, language);
+  }, [pages.isPending, t, language]);
+  useNarrowSubjects(scrollRef, `${drawnRows[0]?.id ?? ""}|${viewer !== undefined}|${pages.isPending}`);
   const stale = pages.isPlaceholderData;
   const listKey = useMemo(() => ticketPagesKey(params), [params]);
   const scope = useMemo(() => JSON.stringify(params), [params]);

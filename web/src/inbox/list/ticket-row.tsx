@@ -3,17 +3,17 @@
 // asking the translation library: a list holds thousands of them.
 
 import type { TFunction } from "i18next";
-import { Archive, ArrowUp, Check, ChevronsUp, Clock, Dot, Mail, MailOpen, Newspaper, Paperclip } from "lucide-react";
 import { memo, type KeyboardEvent, type MouseEvent } from "react";
 // Class names joined without conflict resolution (clsx, not the kit's cn): the row's classes never
 // override each other, and a list of thousands of rows cannot afford a merge per element.
 import { clsx as cn } from "clsx";
 import { initialsOf } from "@/app-shell/users";
 import { badge, chip, priorityTones, SlaView, statusTints } from "./badges";
-import { formatBytes, formatFullDate, formatLocalDateTime, formatMediumDateTime, formatRelative } from "./format";
+import { formatBytes, formatFullDate, formatLocalDateTime, formatMediumDateTime, formatRelative, prepareFormats } from "./format";
 import { purgeDays, ticketState, type TicketState } from "./params";
 import type { TicketSummary } from "./queries";
 import { TicketMenuButton, type TicketMenuHandle } from "../ticket/menu";
+import "./row-icons.css";
 
 /** How a row was pressed; the list decides what each means. */
 export interface RowPress {
@@ -82,6 +82,39 @@ export function rowTexts(t: TFunction, language: string): RowTexts {
   };
 }
 
+const madeTexts = new WeakMap<TFunction, Map<string, RowTexts>>();
+
+/** The rows' words, made once per translation function and language. */
+export function rowTextsOf(t: TFunction, language: string): RowTexts {
+  let made = madeTexts.get(t);
+  if (!made) {
+    made = new Map();
+    madeTexts.set(t, made);
+  }
+  let texts = made.get(language);
+  if (!texts) {
+    texts = rowTexts(t, language);
+    made.set(language, texts);
+  }
+  return texts;
+}
+
+/**
+ * Does ahead, while a list is on its way, what its first rows would otherwise do first: the rows'
+ * words, the formatters, and the messages that rows format with values (parsed once, then kept by
+ * the translation library).
+ */
+export function prepareRows(t: TFunction, language: string): void {
+  rowTextsOf(t, language);
+  prepareFormats(language);
+  t("ticket.menu.open", { number: 1 });
+  t("ticket.overdue", { date: "" });
+  t("trash.rowMeta", { name: "", count: 1 });
+  t("viewing.readBy", { names: "" });
+  t("sla.badge.left", { time: "" });
+  t("sla.badge.overdue", { time: "" });
+}
+
 export interface TicketRowProps {
   ticket: TicketSummary;
   texts: RowTexts;
@@ -105,16 +138,30 @@ export interface TicketRowProps {
   menuHandle?: TicketMenuHandle;
 }
 
-const cornerMarks: Record<TicketState, typeof Check | null> = { done: Check, waiting: Clock, working: Dot, none: null };
+type IconName = "mail" | "mail-open" | "check" | "clock" | "dot" | "paperclip" | "chevrons-up" | "arrow-up" | "newspaper" | "archive";
+
+/**
+ * An icon of the rows: one element masked to the icon's shape in the text colour (see
+ * row-icons.css), hidden from screen readers unless it has a label.
+ */
+function RowIcon({ name, className, label }: { name: IconName; className: string; label?: string }) {
+  if (label === undefined) return <span aria-hidden className={`row-icon row-icon-${name} ${className}`} />;
+  return <span role="img" aria-label={label} className={`row-icon row-icon-${name} ${className}`} />;
+}
+
+const cornerMarks: Record<TicketState, IconName | null> = { done: "check", waiting: "clock", working: "dot", none: null };
 
 function StateIcon({ state, unread, texts }: { state: TicketState; unread: boolean; texts: RowTexts }) {
   const label = unread ? texts.states[state].unread : texts.states[state].read;
-  const Envelope = unread ? Mail : MailOpen;
-  const Corner = cornerMarks[state];
+  const corner = cornerMarks[state];
   return (
     <span role="img" aria-label={label} title={label} data-state={state} className="relative inline-flex size-5 text-muted-foreground">
-      <Envelope aria-hidden className={cn("size-5", unread && "text-primary")} />
-      {Corner && <Corner aria-hidden className="absolute -end-1 -bottom-1 size-3 rounded-full bg-background text-foreground" />}
+      <RowIcon name={unread ? "mail" : "mail-open"} className={unread ? "size-5 text-primary" : "size-5"} />
+      {corner && (
+        <span aria-hidden className="absolute -end-1 -bottom-1 flex size-3 rounded-full bg-background text-foreground">
+          <RowIcon name={corner} className="size-3" />
+        </span>
+      )}
     </span>
   );
 }
@@ -124,7 +171,19 @@ function senderOf(ticket: TicketSummary, unknown: string): string {
   return ticket.last_from || unknown;
 }
 
-const badgeText = "@max-[16rem]/subject:sr-only";
+/**
+ * Badges keep their words for screen readers only while the subject cells are narrower than 16rem.
+ * The list measures one row's cell and marks its scroll area (`subjectNarrowAttribute`): every row's
+ * cell has the same width, and a size container per row would cost a style pass per row in every
+ * layout.
+ */
+const badgeText = "[[data-narrow-subjects]_&]:sr-only";
+
+/** The attribute of the scroll area while the subject cells are narrow. */
+export const subjectNarrowAttribute = "data-narrow-subjects";
+
+/** The subject cells are narrow below this width, in rem. */
+export const narrowSubjectRem = 16;
 
 interface RowBodyProps extends Omit<TicketRowProps, "onCheck" | "checkDisabled" | "menuHandle"> {
   /** Room for the check box that lies over the row. */
@@ -143,7 +202,6 @@ function RowView(props: RowBodyProps) {
   const shownAssignee = ticket.assignee_id ? (assigneeName ?? texts.colleague) : null;
   const sizeText = ticket.attachments_bytes > 0 ? formatBytes(ticket.attachments_bytes, language) : "";
   const priority = ticket.priority === "high" || ticket.priority === "urgent" ? ticket.priority : null;
-  const PriorityIcon = priority === "urgent" ? ChevronsUp : ArrowUp;
 
   const press = (event: MouseEvent | KeyboardEvent) => {
     const toggle = (event.ctrlKey || event.metaKey) && !event.shiftKey;
@@ -185,9 +243,9 @@ function RowView(props: RowBodyProps) {
         <StateIcon state={state} unread={unread} texts={texts} />
       </span>
       <span className="flex justify-center [grid-area:attach]">
-        {ticket.has_attachments && <Paperclip role="img" aria-label={texts.hasAttachments} className="size-3.5 text-muted-foreground" />}
+        {ticket.has_attachments && <RowIcon name="paperclip" label={texts.hasAttachments} className="size-3.5 text-muted-foreground" />}
       </span>
-      <span className="@container/subject min-w-0 [grid-area:subject]">
+      <span data-subject-cell className="min-w-0 [grid-area:subject]">
         <span className="flex min-w-0 flex-wrap items-center gap-1.5">
           <span className={cn("min-w-0 truncate", unread && "font-semibold", overdue && "text-destructive-text")}>
             {ticket.subject || texts.noSubject}
@@ -207,14 +265,14 @@ function RowView(props: RowBodyProps) {
           </span>
           {ticket.newsletter && (
             <span className={badge} title={t(`newsletter.reason.${ticket.newsletter}`)}>
-              <Newspaper aria-hidden className="size-3" />
+              <RowIcon name="newspaper" className="size-3" />
               <span className={badgeText}>{texts.newsletter}</span>
               <span className="sr-only">{t(`newsletter.reason.${ticket.newsletter}`)}</span>
             </span>
           )}
           {ticket.imported && (
             <span className={badge} title={texts.importedHint}>
-              <Archive aria-hidden className="size-3" />
+              <RowIcon name="archive" className="size-3" />
               <span className={badgeText}>{texts.imported}</span>
             </span>
           )}
@@ -223,7 +281,7 @@ function RowView(props: RowBodyProps) {
               data-priority={priority}
               className={cn(chip, "px-0", priorityTones[priority])}
             >
-              <PriorityIcon aria-hidden className="size-3.5" />
+              <RowIcon name={priority === "urgent" ? "chevrons-up" : "arrow-up"} className="size-3.5" />
               <span className={cn(badgeText, "@min-[44rem]/list:sr-only")}>{texts.priorities[priority]}</span>
             </span>
           )}
@@ -258,7 +316,7 @@ function RowView(props: RowBodyProps) {
       <span className={cn("flex items-center justify-end gap-1 text-xs whitespace-nowrap text-muted-foreground [grid-area:time]", overdue && "text-destructive-text")}>
         {!Number.isNaN(updated) && (
           <>
-            {overdue && <Clock role="img" aria-label={t("ticket.overdue", { date: formatMediumDateTime(due, language) })} className="size-3.5" />}
+            {overdue && <RowIcon name="clock" label={t("ticket.overdue", { date: formatMediumDateTime(due, language) })} className="size-3.5" />}
             <time dateTime={ticket.updated_at ?? undefined} title={formatLocalDateTime(updated, language)}>
               <span className="@min-[44rem]/list:hidden">{formatRelative(updated, language, now)}</span>
               <span className="hidden @min-[44rem]/list:inline">{formatFullDate(updated, language)}</span>
@@ -293,7 +351,7 @@ function RowFrame(props: TicketRowProps) {
           disabled={checkDisabled}
           onChange={() => {}}
           onClick={(event) => onCheck(ticket.id, { shift: event.shiftKey, toggle: (event.ctrlKey || event.metaKey) && !event.shiftKey })}
-          className="absolute start-3 top-1/2 size-4 -translate-y-1/2 accent-primary focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-ring"
+          className="absolute inset-y-0 start-3 my-auto size-4 accent-primary focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-ring"
         />
       )}
       {menuHandle && (

@@ -207,8 +207,10 @@ export const TicketMenuButton = memo(function TicketMenuButton({ handle, id, lab
       aria-label={label}
       title={label}
       className={cn(
-        "inline-flex size-6 items-center justify-center rounded-sm text-muted-foreground opacity-0 outline-none",
-        "group-hover/row:opacity-100 group-focus-within/row:opacity-100 focus-visible:opacity-100 data-popup-open:opacity-100",
+        // Hidden by a transparent icon rather than by opacity: the button has nothing else to show
+        // until it is hovered or focused, and an opacity per row would cost every scrolled frame.
+        "inline-flex size-6 items-center justify-center rounded-sm text-transparent outline-none",
+        "group-hover/row:text-muted-foreground group-focus-within/row:text-muted-foreground focus-visible:text-muted-foreground data-popup-open:text-muted-foreground",
         "hover:bg-muted focus-visible:ring-2 focus-visible:ring-ring/50",
       )}
     >
