@@ -13,6 +13,7 @@ import { registerSignup } from "./routes/signup.js";
 import { registerSearch } from "./routes/search.js";
 import { registerMail } from "./routes/mail.js";
 import { registerBulk } from "./routes/bulk.js";
+import { registerReader } from "./routes/reader.js";
 
 /** Paths under /api/v1 that answer without a signed-in person. */
 const PUBLIC_PATHS: (string | RegExp)[] = [
@@ -192,6 +193,7 @@ export function createFakeServer(options: FakeServerOptions = {}): FakeServer {
   registerSearch(app, state);
   registerMail(app, state);
   registerBulk(app, state);
+  registerReader(app, state);
   app.all("/api/*", (c) => problem(c, 404, "not_found", "Not Found", "No such operation on this server."));
   registerStatic(app, options.webDist ?? null);
 

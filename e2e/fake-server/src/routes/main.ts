@@ -18,6 +18,7 @@ import {
 import type { ServerState } from "../state.js";
 import { decodeCursor, encodeCursor, iso } from "../util.js";
 import { publicUser } from "./auth.js";
+import { outboxOf } from "./reader.js";
 
 const ACTIVE = new Set(["new", "open", "pending"]);
 const DONE = new Set(["resolved", "closed"]);
@@ -204,7 +205,7 @@ function ticketCard(state: ServerState, t: Ticket, viewer: User) {
     ticket,
     messages,
     permissions,
-    outbox: [],
+    outbox: outboxOf(state, t.id),
     sla: slaOf(state, t),
   };
 }
