@@ -45,7 +45,10 @@ export function MessageCard({ ticket, message, initiallyOpen, forward }: Message
       data-message={message.id}
       className={cn("rounded-md border bg-card", outgoing && "border-s-4 border-s-primary")}
     >
-      <button type="button" aria-expanded={open} aria-label={name} onClick={() => setOpen((v) => !v)} className="flex w-full items-start gap-3 rounded-md p-3 text-start outline-none focus-visible:ring-2 focus-visible:ring-ring/50">
+      <div className="relative flex w-full items-start gap-3 rounded-md p-3 text-start">
+        <button type="button" aria-expanded={open} onClick={() => setOpen((v) => !v)} className="absolute inset-0 rounded-md outline-none focus-visible:ring-2 focus-visible:ring-ring/50">
+          <span className="sr-only">{name}</span>
+        </button>
         <span aria-hidden className={cn("flex size-8 shrink-0 items-center justify-center rounded-full text-sm font-medium", outgoing ? "bg-primary text-primary-foreground" : "bg-muted")}>
           {badge}
         </span>
@@ -82,7 +85,7 @@ export function MessageCard({ ticket, message, initiallyOpen, forward }: Message
           )}
         </span>
         {open ? <ChevronDown aria-hidden className="size-4" /> : <ChevronRight aria-hidden className="size-4" />}
-      </button>
+      </div>
       {open && (
         <div className="border-t p-3">
           <MessageBody ticket={ticket} message={{ id: message.id, direction: message.direction, has_attachments: Boolean(message.has_attachments), sender_check: message.sender_check ?? null, body_text: message.body_text ?? null }} tools={forward} />

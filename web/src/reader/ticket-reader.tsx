@@ -14,7 +14,7 @@ import { toast } from "@/app-shell/toast";
 import { useUsersDirectory } from "@/app-shell/users";
 import { useGroups } from "@/inbox/data/groups";
 import { ImportedBadge, NewsletterBadge, PriorityMark, StatusChip, TicketNumber } from "@/inbox/list/badges";
-import { setTicketRead, trashTicket, useMarkReadOnOpen } from "@/inbox/ticket/actions";
+import { setTicketRead, trashTicket } from "@/inbox/ticket/actions";
 import { NewsletterSwitch } from "@/inbox/ticket/newsletter";
 import { useViewingHeartbeat } from "@/inbox/ticket/presence";
 import { TicketSlaLine } from "@/inbox/ticket/sla-line";
@@ -105,8 +105,24 @@ export function ReaderPlaceholder() {
   );
 }
 
+/** A menu or a dialog is showing (hidden ones kept in the document do not count). */
 function layerOpen(): boolean {
-  return document.querySelector("dialog[open], [role='menu'], [role='dialog']") !== null;
+  const layers = document.querySelectorAll("dialog[open], [role='menu'], [role='dialog'], [role='alertdialog']");
+  return Array.from(layers).some((layer) => layer.getClientRects().length > 0);
+}
+
+// The ticket last marked read. The page may mount the reader anew for the same ticket (a window
+// that turns narrow lays the panes out again); that is no new opening and marks nothing.
+let lastMarked: string | undefined;
+
+/** Marks the ticket read when its card first loads, once per opening of another ticket. */
+function useMarkReadOnce(ticket: string, loaded: boolean): void {
+  const client = useQueryClient();
+  useEffect(() => {
+    if (!loaded || lastMarked === ticket) return;
+    lastMarked = ticket;
+    void setTicketRead(client, ticket, true);
+  }, [client, ticket, loaded]);
 }
 
 /** The reader remounts per ticket: a new id starts with a closed reply window and fresh state. */
@@ -133,7 +149,7 @@ function ReaderOf({ ticket, me, role = "agent", focusReply = false, replyRequest
   const change = useCardChange(data, () => onDone(ticket));
   const scroller = useRef<HTMLDivElement>(null);
 
-  useMarkReadOnOpen(ticket, Boolean(data));
+  useMarkReadOnce(ticket, Boolean(data));
   useViewingHeartbeat(ticket);
 
   const openReply = useCallback((next: "reply" | "reply_all") => {

@@ -436,7 +436,9 @@ export function registerMain(app: App, state: ServerState): void {
   app.get("/api/v1/tickets/:ticket", (c) => {
     const t = state.ticket(c.req.param("ticket"));
     if (!t) return notFound(c);
-    return versioned(c, t.version, ticketCard(state, t, me(c)));
+    const card = ticketCard(state, t, me(c));
+    // The outbox changes without the ticket's version: a card with one is never answered 304.
+    return card.outbox.length > 0 ? written(t.version, card) : versioned(c, t.version, card);
   });
 
   app.patch("/api/v1/tickets/:ticket", async (c) => {

@@ -111,7 +111,7 @@ function publicNote(n: TicketNote) {
 /** The history of a ticket: its creation and messages, then whatever was recorded since. */
 export function eventsOf(state: ServerState, t: Ticket): TicketEvent[] {
   const all = state.collection<TicketEvent>("ticketEvents");
-  if (!all.some((e) => e.ticket_id === t.id)) {
+  if (!all.some((e) => e.id === `${t.id}-created`)) {
     all.push({ id: `${t.id}-created`, ticket_id: t.id, type: "created", actor: null, payload: {}, created_at: t.created_at });
     for (const m of state.data.messages.filter((x) => x.ticket_id === t.id)) {
       all.push({ id: `${m.id}-added`, ticket_id: t.id, type: "message_added", actor: m.direction === "out" ? { type: "user", id: t.assignee_id } : null, payload: {}, created_at: m.sent_at });
