@@ -79,7 +79,7 @@ export default defineGroup("reader", {
     retry: "Повторить",
     customer: "Клиент",
     openContact: "Открыть карточку контакта",
-    messageCount: "{count, plural, =0 {нет писем} one {# письмо} few {# письма} many {# писем} other {# письма}}",
+    messageCount: "{count, plural, one {# письмо} few {# письма} many {# писем} other {# письма}}",
     reply: "Ответить",
     replyAll: "Ответить всем",
     forward: "Переслать",

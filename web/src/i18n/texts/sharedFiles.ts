@@ -21,7 +21,7 @@ export default defineGroup("sharedFiles", {
     revoked: "Ссылка отозвана",
     notYours: "Отозвать ссылку может только её автор или администратор.",
     failed: "Не удалось отозвать ссылку. Попробуйте ещё раз.",
-    downloads: "{count, plural, =0 {ещё не скачивали} one {скачан # раз} few {скачан # раза} many {скачан # раз} other {скачан # раза}}",
+    downloads: "{count, plural, one {скачан # раз} few {скачан # раза} many {скачан # раз} other {скачан # раза}}",
   },
   de: {
     title: "Als Link gesendete Dateien",
