@@ -307,6 +307,7 @@ export const manifest = {
     "hideActions", "showActions", "toolbar", "resolve", "resolveTooltip", "next", "back", "placeholder.title",
     "placeholder.text", "notFound", "error", "unknownSender", "noSubject", "messageFrom", "outgoing", "to", "cc",
     "noText", "attachments", "noAttachments",
+    "retry", "customer", "openContact", "messageCount", "reply", "replyAll", "forward", "forwardThread", "draftAvailable", "collapseReply", "expandMessage", "collapseMessage", "unverified", "unverifiedHint", "markUnread", "legalCheck", "legalCheckTitle", "loading", "outbox.label", "outbox.failedLabel", "outbox.queued", "outbox.sending", "outbox.sent", "outbox.failed", "outbox.forward", "outbox.ruleForward", "outbox.autoreply", "outbox.error.attachment_gone", "outbox.error.attachment_infected", "outbox.error.attachments_not_scanned", "thread", "details",
   ],
   reply: [
     "sending", "sent", "collapse", "expand", "draft", "title", "field", "placeholder", "send", "sendAndResolve",
@@ -467,6 +468,7 @@ export const manifest = {
     "state.waiting", "state.done", "state.withUnread", "menu.open", "menu.newTab", "menu.reply", "menu.resolve",
     "menu.trash", "menu.assign", "menu.toMe", "menu.toGroup", "menu.copyLink", "menu.markRead", "menu.markUnread",
     "imported", "importedHint", "overdue", "markedUnread",
+    "group.none",
   ],
   ticketHistory: [
     "title", "loading", "error", "empty", "more", "unknownValue", "actor.system", "actor.rule", "actor.sla",
@@ -475,6 +477,7 @@ export const manifest = {
     "event.tags", "event.noTags", "event.group", "event.ungrouped", "event.toNewsletters", "event.toRequests",
     "event.template_changed", "event.trashed", "event.restored", "event.sla_breached", "event.sla_escalated",
     "event.unknown",
+    "skipped", "skipped.no_recipient",
   ],
   toast: [
     "landmark", "close", "networkError", "serverError", "retryAfter", "forbidden", "conflict",

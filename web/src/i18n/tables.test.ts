@@ -23,10 +23,10 @@ const completeGroups: readonly Group[] = [
 ];
 
 describe("manifest", () => {
-  it("holds 2,334 distinct keys in 68 groups, groups in alphabetical order", () => {
+  it("holds 2,369 distinct keys in 68 groups, groups in alphabetical order", () => {
     expect(groups).toHaveLength(68);
-    expect(allKeys).toHaveLength(2334);
-    expect(new Set(allKeys).size).toBe(2334);
+    expect(allKeys).toHaveLength(2369);
+    expect(new Set(allKeys).size).toBe(2369);
     expect([...groups].sort((a, b) => a.toLowerCase().localeCompare(b.toLowerCase()))).toEqual(groups);
   });
 

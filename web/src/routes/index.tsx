@@ -7,6 +7,7 @@ import { AppShell, SessionGate } from "@/app-shell";
 import { InboxNavigationMore } from "@/inbox/navigation/navigation-more";
 import { InboxPage } from "@/inbox/page/inbox-page";
 import { InboxSearchBox } from "@/inbox/search/search-slot";
+import { InboxReader } from "@/reader";
 import { validateInboxSearch, type InboxState } from "@/inbox/state";
 
 function InboxRoute() {
@@ -28,6 +29,7 @@ function InboxRoute() {
               onChange={onChange}
               searchBox={InboxSearchBox}
               navigationMore={InboxNavigationMore}
+              reader={InboxReader}
             />
           </main>
         </AppShell>

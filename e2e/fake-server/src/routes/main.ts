@@ -19,6 +19,7 @@ import type { ServerState } from "../state.js";
 import { decodeCursor, encodeCursor, iso } from "../util.js";
 import { publicUser } from "./auth.js";
 import { contactEmails } from "./contacts.js";
+import { outboxOf } from "./reader.js";
 
 const ACTIVE = new Set(["new", "open", "pending"]);
 const DONE = new Set(["resolved", "closed"]);
@@ -208,7 +209,7 @@ function ticketCard(state: ServerState, t: Ticket, viewer: User) {
     ticket,
     messages,
     permissions,
-    outbox: [],
+    outbox: outboxOf(state, t.id),
     sla: slaOf(state, t),
   };
 }
@@ -439,7 +440,9 @@ export function registerMain(app: App, state: ServerState): void {
   app.get("/api/v1/tickets/:ticket", (c) => {
     const t = state.ticket(c.req.param("ticket"));
     if (!t) return notFound(c);
-    return versioned(c, t.version, ticketCard(state, t, me(c)));
+    const card = ticketCard(state, t, me(c));
+    // The outbox changes without the ticket's version: a card with one is never answered 304.
+    return card.outbox.length > 0 ? written(t.version, card) : versioned(c, t.version, card);
   });
 
   app.patch("/api/v1/tickets/:ticket", async (c) => {

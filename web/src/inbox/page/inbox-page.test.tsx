@@ -82,7 +82,7 @@ describe("inbox page", () => {
     const alpha = screen.getByText("Alpha");
     expect(alpha.closest("[inert]")).not.toBeNull();
     expect(screen.queryByRole("separator")).not.toBeInTheDocument();
-    fireEvent.click(screen.getByRole("button", { name: "Back" }));
+    fireEvent.click(screen.getByRole("button", { name: "Back to list" }));
     await waitFor(() => expect(router.state.location.search).toEqual({ view: "all" }));
     expect(screen.getByText("Alpha")).toBe(alpha);
     expect(alpha.closest("[inert]")).toBeNull();

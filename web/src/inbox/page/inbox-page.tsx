@@ -41,6 +41,12 @@ export interface ReaderSlotProps {
   callbacks: ReaderCallbacks;
   /** Rises with every reply request from the list (the composer takes the focus each time). */
   replyRequest: number;
+  me: string;
+  role: string;
+  /** The reader fills the whole width (narrow window). */
+  narrow: boolean;
+  /** Whether the list has a ticket after the open one. */
+  hasNext: boolean;
 }
 
 /** What the search box gets from the page. */
@@ -86,6 +92,12 @@ function ReaderPane({ ticket, rows, callbacks, narrow }: { ticket?: string; rows
   const open = ticket ? rows.find((row) => row.id === ticket) : undefined;
   return (
     <section data-reader className="flex min-h-0 flex-1 flex-col overflow-y-auto border-t p-4">
+      {!ticket && (
+        <div data-reader-placeholder className="flex flex-1 flex-col items-center justify-center gap-1 text-center">
+          <h2 className="font-medium">{t("reader.placeholder.title")}</h2>
+          <p className="text-sm text-muted-foreground">{t("reader.placeholder.text")}</p>
+        </div>
+      )}
       {ticket && (
         <div className="flex items-center gap-3">
           {narrow && (
@@ -277,6 +289,10 @@ export function InboxPage({ state, me, role, onChange, navigationMore: Navigatio
         ticket={state.ticket}
         callbacks={callbacks}
         replyRequest={replyRequest?.ticket === state.ticket ? replyRequest.count : 0}
+        me={me}
+        role={role}
+        narrow={!wide}
+        hasNext={nextTicket(rows, state.ticket) !== undefined}
       />
     ) : (
       <ReaderPane ticket={state.ticket} rows={rows} callbacks={callbacks} narrow={!wide} />
