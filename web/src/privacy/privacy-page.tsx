@@ -348,7 +348,7 @@ export function LegalHoldPlacer({ ticketId }: { ticketId?: string }) {
 
 export function CompanyLegalHolds() {
   const { t } = useTranslation();
-  const holds = getLegalHolds.useQuery<{ items?: LegalHold[] }>({ meta: handled });
+  const holds = getLegalHolds.useQuery<{ items?: LegalHold[] }>({}, { meta: handled });
   const { company, tickets } = holdsInForce(holds.data?.items ?? []);
   const titleId = useId();
   return (
