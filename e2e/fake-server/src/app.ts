@@ -20,6 +20,7 @@ import { registerAccount } from "./routes/account.js";
 import { registerWorkspace } from "./routes/workspace.js";
 import { registerAutomation } from "./routes/automation.js";
 import { registerReader } from "./routes/reader.js";
+import { registerPrivacy } from "./routes/privacy.js";
 
 /** Paths under /api/v1 that answer without a signed-in person. */
 const PUBLIC_PATHS: (string | RegExp)[] = [
@@ -206,6 +207,7 @@ export function createFakeServer(options: FakeServerOptions = {}): FakeServer {
   registerWorkspace(app, state);
   registerAutomation(app, state);
   registerReader(app, state);
+  registerPrivacy(app, state);
   app.all("/api/*", (c) => problem(c, 404, "not_found", "Not Found", "No such operation on this server."));
   registerStatic(app, options.webDist ?? null);
 

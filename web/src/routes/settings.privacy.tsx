@@ -1,8 +1,14 @@
 import { createFileRoute } from "@tanstack/react-router";
-import { SettingsPlaceholder } from "./-placeholder";
+import { PrivacyPage, validatePrivacySearch } from "@/privacy";
+import { SettingsPage } from "./-settings-page";
 
 function PrivacySettingsRoute() {
-  return <SettingsPlaceholder title="privacy.title" />;
+  const { subject } = Route.useSearch();
+  return (
+    <SettingsPage>
+      <PrivacyPage subject={subject} />
+    </SettingsPage>
+  );
 }
 
-export const Route = createFileRoute("/settings/privacy")({ component: PrivacySettingsRoute });
+export const Route = createFileRoute("/settings/privacy")({ validateSearch: validatePrivacySearch, component: PrivacySettingsRoute });
