@@ -19,6 +19,7 @@ import { registerContacts } from "./routes/contacts.js";
 import { registerAccount } from "./routes/account.js";
 import { registerWorkspace } from "./routes/workspace.js";
 import { registerAutomation } from "./routes/automation.js";
+import { registerDataSettings } from "./routes/data-settings.js";
 
 /** Paths under /api/v1 that answer without a signed-in person. */
 const PUBLIC_PATHS: (string | RegExp)[] = [
@@ -204,6 +205,7 @@ export function createFakeServer(options: FakeServerOptions = {}): FakeServer {
   registerAccount(app, state);
   registerWorkspace(app, state);
   registerAutomation(app, state);
+  registerDataSettings(app, state);
   app.all("/api/*", (c) => problem(c, 404, "not_found", "Not Found", "No such operation on this server."));
   registerStatic(app, options.webDist ?? null);
 
