@@ -1,7 +1,7 @@
 // The trash settings page: how long deleted tickets stay in the trash and whether they may be purged by hand.
 
 import { useQueryClient } from "@tanstack/react-query";
-import { useEffect, useId, useState, type FormEvent } from "react";
+import { useId, useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { toast, useRights } from "@/app-shell";
 import { ApiError, getSettingsTrash, putSettingsTrash } from "@/public";
@@ -15,17 +15,12 @@ function TrashSettingsForm({ settings }: { settings: TrashSettings | undefined }
   const { t } = useTranslation();
   const client = useQueryClient();
   const manualId = useId();
-  const [days, setDays] = useState(String(DEFAULT_TRASH_DAYS));
-  const [manual, setManual] = useState(false);
+  // The form is shown once the settings arrived; the defaults stand only for a missing answer.
+  const [days, setDays] = useState(() => String(settings?.trash_days ?? DEFAULT_TRASH_DAYS));
+  const [manual, setManual] = useState(() => settings?.manual_purge === true);
   const [invalid, setInvalid] = useState(false);
   // A 400 is shown under the field; any other failure goes to the application-wide toast.
   const save = putSettingsTrash.useMutation<TrashSettings>({ meta: { toastHandled: true } });
-
-  useEffect(() => {
-    if (!settings) return;
-    setDays(String(settings.trash_days));
-    setManual(settings.manual_purge === true);
-  }, [settings]);
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
