@@ -21,6 +21,7 @@ import { registerWorkspace } from "./routes/workspace.js";
 import { registerAutomation } from "./routes/automation.js";
 import { registerReader } from "./routes/reader.js";
 import { registerPrivacy } from "./routes/privacy.js";
+import { registerDataSettings } from "./routes/data-settings.js";
 
 /** Paths under /api/v1 that answer without a signed-in person. */
 const PUBLIC_PATHS: (string | RegExp)[] = [
@@ -208,6 +209,7 @@ export function createFakeServer(options: FakeServerOptions = {}): FakeServer {
   registerAutomation(app, state);
   registerReader(app, state);
   registerPrivacy(app, state);
+  registerDataSettings(app, state);
   app.all("/api/*", (c) => problem(c, 404, "not_found", "Not Found", "No such operation on this server."));
   registerStatic(app, options.webDist ?? null);
 

@@ -1,8 +1,13 @@
 import { createFileRoute } from "@tanstack/react-router";
-import { SettingsPlaceholder } from "./-placeholder";
+import { NewslettersPage } from "@/newsletters";
+import { SettingsPage } from "./-settings-page";
 
 function NewslettersSettingsRoute() {
-  return <SettingsPlaceholder title="newsletter.settingsTitle" />;
+  return (
+    <SettingsPage>
+      <NewslettersPage />
+    </SettingsPage>
+  );
 }
 
 export const Route = createFileRoute("/settings/newsletters")({ component: NewslettersSettingsRoute });

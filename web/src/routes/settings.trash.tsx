@@ -1,8 +1,9 @@
 import { createFileRoute } from "@tanstack/react-router";
-import { SettingsPlaceholder } from "./-placeholder";
+import { TrashSettingsPage } from "@/trash-settings";
+import { SettingsRoutePage } from "./-settings-page";
 
 function TrashSettingsRoute() {
-  return <SettingsPlaceholder title="trash.settingsTitle" />;
+  return <SettingsRoutePage page={(user) => <TrashSettingsPage role={user.role} />} />;
 }
 
 export const Route = createFileRoute("/settings/trash")({ component: TrashSettingsRoute });

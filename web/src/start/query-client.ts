@@ -72,7 +72,8 @@ export function requestToast(failure: unknown, context: RequestToastContext = {}
   return undefined;
 }
 
-function showRequestToast(failure: unknown, context: RequestToastContext): void {
+/** Shows the application-wide toast for a failed request, for screens that handle only some failures themselves. */
+export function showRequestToast(failure: unknown, context: RequestToastContext): void {
   const shown = requestToast(failure, context);
   if (shown) toast[shown.kind](shown.text, { id: shown.id });
 }

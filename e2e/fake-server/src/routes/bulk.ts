@@ -225,7 +225,7 @@ export function registerBulk(app: App, state: ServerState): void {
   });
 
   app.get("/api/v1/settings/trash", (c) => {
-    const { version: _v, ...settings } = trashSettings(state);
-    return json(settings);
+    const { retention_days, manual_purge } = trashSettings(state);
+    return json({ trash_days: retention_days, manual_purge });
   });
 }
