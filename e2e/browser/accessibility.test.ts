@@ -167,6 +167,8 @@ describe.skipIf(!inboxBuilt)("focused ticket rows and the sticky headings", () =
     await page.setViewportSize({ width, height: 700 });
     await signIn(page, fake, SEED_USERS.admin);
     await openInbox(page, "view=all&status=any");
+    // The rows are drawn in steps: the list is busy until all of them are there.
+    await page.locator("[data-list-scroll][aria-busy=false]").waitFor({ timeout: 15_000 });
     // The second page comes when the end of the list is near.
     await page.locator("[data-list-scroll]").evaluate((area) => area.scrollTo({ top: area.scrollHeight }));
     await expect.poll(() => rows(page).count(), { timeout: 15_000 }).toBeGreaterThanOrEqual(60);
@@ -174,13 +176,18 @@ describe.skipIf(!inboxBuilt)("focused ticket rows and the sticky headings", () =
     expect(await page.locator("[data-month]").count()).toBeGreaterThan(3);
     const count = 60;
 
-    /** The part of the focused row hidden under a sticky heading or outside the scroll area, in pixels. */
+    /**
+     * The part of the focused row, or of the row's control that has the focus (check box, menu button),
+     * hidden under a sticky heading or outside the scroll area, in pixels.
+     */
     const hiddenPart = () =>
       page.evaluate(() => {
-        const row = document.activeElement as HTMLElement;
-        if (!row.hasAttribute("data-ticket-row")) return { row: false, hidden: 0 };
+        const focused = document.activeElement as HTMLElement;
+        const frame = focused.closest("[data-row-frame]");
+        const row = focused.hasAttribute("data-ticket-row") ? focused : frame?.querySelector<HTMLElement>("[data-ticket-row]");
+        if (!row) return { row: false, onRow: false, hidden: 0 };
         const area = row.closest("[data-list-scroll]")!.getBoundingClientRect();
-        const box = row.getBoundingClientRect();
+        const box = focused.getBoundingClientRect();
         // The headings stuck at the top of the area, one below the other: what lies under them is hidden.
         const stuck = Array.from(document.querySelectorAll<HTMLElement>("[data-list-scroll] .sticky"))
           .map((sticky) => sticky.getBoundingClientRect())
@@ -188,22 +195,24 @@ describe.skipIf(!inboxBuilt)("focused ticket rows and the sticky headings", () =
           .sort((a, b) => a.top - b.top);
         let top = area.top;
         for (const s of stuck) if (s.top <= top + 1 && s.bottom > top) top = s.bottom;
-        return { row: true, hidden: Math.max(0, top - box.top) + Math.max(0, box.bottom - area.bottom) };
+        return { row: true, onRow: row === focused, hidden: Math.max(0, top - box.top) + Math.max(0, box.bottom - area.bottom) };
       });
 
+    /** Presses the key until the next row itself has the focus, checking every stop on the way (a row's controls). */
+    const toNextRow = async (key: string, label: string) => {
+      for (let stop = 0; stop < 3; stop += 1) {
+        await page.keyboard.press(key);
+        const seen = await hiddenPart();
+        expect(seen.row, `${label} lands in a row`).toBe(true);
+        expect(seen.hidden, `${label}`).toBeLessThanOrEqual(1);
+        if (seen.onRow) return;
+      }
+      expect.fail(`${label} does not reach the next row`);
+    };
+
     await rows(page).first().focus();
-    for (let index = 1; index < count; index += 1) {
-      await page.keyboard.press("Tab");
-      const seen = await hiddenPart();
-      expect(seen.row, `Tab ${index} lands on a row`).toBe(true);
-      expect(seen.hidden, `row ${index} after Tab`).toBeLessThanOrEqual(1);
-    }
-    for (let index = count - 2; index >= 0; index -= 1) {
-      await page.keyboard.press("Shift+Tab");
-      const seen = await hiddenPart();
-      expect(seen.row, `Shift+Tab to row ${index}`).toBe(true);
-      expect(seen.hidden, `row ${index} after Shift+Tab`).toBeLessThanOrEqual(1);
-    }
+    for (let index = 1; index < count; index += 1) await toNextRow("Tab", `row ${index} after Tab`);
+    for (let index = count - 2; index >= 0; index -= 1) await toNextRow("Shift+Tab", `row ${index} after Shift+Tab`);
   });
 });
 

@@ -16,6 +16,8 @@ const idsShown = (page: Page) => rows(page).evaluateAll((nodes) => nodes.map((n)
 async function openInbox(page: Page, search: string): Promise<string[]> {
   await openApp(page, `/?${search}`);
   await rows(page).first().waitFor({ timeout: 15_000 });
+  // The rows are drawn in steps: the list is busy until every loaded row is drawn.
+  await page.locator("[data-list-scroll][aria-busy=false]").waitFor({ timeout: 15_000 });
   return idsShown(page);
 }
 

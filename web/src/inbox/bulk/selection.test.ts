@@ -123,6 +123,16 @@ describe("keys the list leaves alone", () => {
     expect(isIgnoredKey({ defaultPrevented: false, target: button })).toBe(true);
   });
 
+  it.each([
+    ["a hidden dialog", '<div role="dialog" hidden></div>'],
+    ["a menu inside a hidden element", '<div hidden><div role="menu"></div></div>'],
+    ["a closed dialog element", "<dialog></dialog>"],
+  ])("not while only %s is in the page", (_, html) => {
+    const button = target("<button data-target></button>");
+    target(html);
+    expect(isIgnoredKey({ defaultPrevented: false, target: button })).toBe(false);
+  });
+
   it("once another handler took the key", () => {
     expect(isIgnoredKey({ defaultPrevented: true, target: document.body })).toBe(true);
   });

@@ -179,9 +179,17 @@ export function isEditableTarget(target: EventTarget | null): boolean {
   return target.closest('[contenteditable]:not([contenteditable="false"]), [role="textbox"]') !== null;
 }
 
-/** Any menu, dialog or alert dialog open in the document. */
+/**
+ * Any menu, dialog or alert dialog open in the document. A pop-up kept in the
+ * page while closed (hidden, or inside something hidden) does not count.
+ */
 export function hasOpenPopup(doc: Document = document): boolean {
-  return doc.querySelector('[role="menu"], [role="dialog"], [role="alertdialog"], dialog[open]') !== null;
+  for (const popup of doc.querySelectorAll('[role="menu"], [role="dialog"], [role="alertdialog"], dialog[open]')) {
+    if (popup.closest("[hidden]") !== null) continue;
+    if (popup instanceof HTMLElement && typeof popup.checkVisibility === "function" && !popup.checkVisibility()) continue;
+    return true;
+  }
+  return false;
 }
 
 /** The key press is not the list's: already handled, typed into a field, or a pop-up is open. */

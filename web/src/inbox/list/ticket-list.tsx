@@ -440,7 +440,7 @@ export function TicketList({ state, conditions, listName, onStatus, onOrder, onS
       <div
         ref={scrollRef}
         data-list-scroll
-        aria-busy={pages.isFetching}
+        aria-busy={pages.isFetching || drawing}
         className={cn(
           // Opaque, so that the browser scrolls it without painting it again. The scroll padding keeps a
           // focused row clear of the sticky column header and month heading.
