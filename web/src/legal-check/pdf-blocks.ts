@@ -41,7 +41,7 @@ export function wrap(text: string, width: number, measure: (text: string) => num
       }
       if (line !== "") lines.push(line);
       let rest = word;
-      while (measure(rest) > width) {
+      while (Array.from(rest).length > 1 && measure(rest) > width) {
         const characters = Array.from(rest);
         let fit = 1;
         while (fit < characters.length && measure(characters.slice(0, fit + 1).join("")) <= width) fit += 1;
