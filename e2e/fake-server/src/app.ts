@@ -18,6 +18,7 @@ import { registerTeamsFilters } from "./routes/teams-filters.js";
 import { registerContacts } from "./routes/contacts.js";
 import { registerAccount } from "./routes/account.js";
 import { registerWorkspace } from "./routes/workspace.js";
+import { registerLegalChecks } from "./routes/legal-checks.js";
 
 /** Paths under /api/v1 that answer without a signed-in person. */
 const PUBLIC_PATHS: (string | RegExp)[] = [
@@ -202,6 +203,7 @@ export function createFakeServer(options: FakeServerOptions = {}): FakeServer {
   registerContacts(app, state);
   registerAccount(app, state);
   registerWorkspace(app, state);
+  registerLegalChecks(app, state);
   app.all("/api/*", (c) => problem(c, 404, "not_found", "Not Found", "No such operation on this server."));
   registerStatic(app, options.webDist ?? null);
 
