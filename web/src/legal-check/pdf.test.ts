@@ -1,12 +1,18 @@
 // @vitest-environment node
-import { readFile } from "node:fs/promises";
 import { getDocument } from "pdfjs-dist/legacy/build/pdf.mjs";
 import { beforeAll, describe, expect, it } from "vitest";
 import { initTexts } from "@/i18n";
 import i18next from "i18next";
 import type { Analysis, Report } from "./model";
 import { pdfBlocks, wrap, type Texts } from "./pdf-blocks";
+import boldData from "./fonts/LiberationSans-Bold.ttf?inline";
+import regularData from "./fonts/LiberationSans-Regular.ttf?inline";
 import { margin, renderPdf } from "./render-pdf";
+
+/** The bytes of a data: address. */
+function bytesOf(address: string): Uint8Array {
+  return Uint8Array.from(atob(address.slice(address.indexOf(",") + 1)), (character) => character.charCodeAt(0));
+}
 
 const perChar = (text: string) => Array.from(text).length;
 
@@ -135,10 +141,7 @@ describe("pdfBlocks", () => {
 
 describe("renderPdf", () => {
   it("embeds the fonts, keeps Cyrillic and German letters and never writes below the bottom margin", async () => {
-    const fonts = async () => ({
-      regular: await readFile(new URL("./fonts/LiberationSans-Regular.ttf", import.meta.url)),
-      bold: await readFile(new URL("./fonts/LiberationSans-Bold.ttf", import.meta.url)),
-    });
+    const fonts = async () => ({ regular: bytesOf(regularData), bold: bytesOf(boldData) });
     const blocks = [
       { kind: "title" as const, text: "Arbiscan" },
       ...Array.from({ length: 120 }, (_, index) => ({ kind: "text" as const, text: `Строка ${index}: Größe und Übermaß` })),
