@@ -13,6 +13,7 @@ const completeGroups: readonly Group[] = [
   "desktop",
   "download",
   "language",
+  "legalCheck",
   "nav",
   "notFound",
   "role",

@@ -1,0 +1,3 @@
+// AI tools shared by the ticket and Arbiscan.
+
+export { agentLanguage, aiLanguages, languageName } from "./languages";
