@@ -42,7 +42,13 @@ describe.skipIf(!screenBuilt("/"))("bulk actions", () => {
     await box(page, ids[4]!).click({ modifiers: ["Shift"] });
     await expect.poll(() => checkedIds(page)).toEqual(ids.slice(1, 5));
     await expect.poll(() => toolbar(page).getByText("Selected 4").isVisible()).toBe(true);
-    await mainState(page, "picked rows");
+    // A change of width builds the other layout's list, which starts with nothing checked: pick again.
+    await mainState(page, "picked rows", async () => {
+      if ((await checkedIds(page)).length > 0) return;
+      await box(page, ids[1]!).click();
+      await box(page, ids[4]!).click({ modifiers: ["Shift"] });
+      await expect.poll(() => checkedIds(page)).toEqual(ids.slice(1, 5));
+    });
 
     // Ctrl+click on a row picks it and opens it; Shift+click on a row extends from the anchor and opens.
     await rows(page).nth(7).click({ modifiers: ["Control"] });
@@ -128,7 +134,14 @@ describe.skipIf(!screenBuilt("/"))("bulk actions", () => {
     const dialog = page.getByRole("alertdialog");
     await expect.poll(() => dialog.isVisible()).toBe(true);
     expect(await dialog.getByRole("heading").textContent()).toBe("Delete all tickets in this list (up to 1000)?");
-    await mainState(page, "confirmation");
+    await mainState(page, "confirmation", async () => {
+      if ((await dialog.count()) > 0) return;
+      await page.getByRole("checkbox", { name: "Select all loaded" }).first().click();
+      await toolbar(page).getByRole("button", { name: "Select all in this list" }).click();
+      await expect.poll(() => toolbar(page).getByText("All in this list selected").isVisible()).toBe(true);
+      await page.keyboard.press("Delete");
+      await expect.poll(() => dialog.isVisible()).toBe(true);
+    });
     await dialog.getByRole("button", { name: "Cancel" }).click();
     await expect.poll(() => dialog.count()).toBe(0);
     expect(fake.state.data.tickets.filter((t) => t.trash !== null).length).toBeLessThan(fake.state.data.tickets.length / 2);
