@@ -296,7 +296,8 @@ function PrivacyActions({ address }: { address: string }) {
     onSuccess: () => toast.success(t("contacts.gdpr.ordered")),
     onError: (error) => {
       const code = error instanceof ApiError ? error.code : "";
-      toast.error(t(exportErrorKeys[code] ?? "subjectExport.error.generic"));
+      // Own keys only: a code named like an object property ("constructor") is no text key.
+      toast.error(t(Object.hasOwn(exportErrorKeys, code) ? exportErrorKeys[code]! : "subjectExport.error.generic"));
     },
   });
   return (

@@ -4,6 +4,8 @@ import { setUpAppTests } from "@/test/app";
 import { renderPage } from "@/test/render";
 import { serve } from "@/test/server";
 import type { QueryClient } from "@tanstack/react-query";
+import { vi } from "vitest";
+import { toast } from "@/app-shell/toast";
 import { keyUnder } from "./changes";
 import { ContactsPage } from "./contacts-page";
 import { contactLabel, contactListParams, contactLongForm, contactPatchBody, validateContactsSearch, type ContactsSearch } from "./model";
@@ -162,5 +164,22 @@ describe("contacts page", () => {
     unmount();
     renderContacts({ contact: "c-1" }, true);
     expect(await screen.findByRole("button", { name: "Export data" })).toBeInTheDocument();
+  });
+
+  it.each([
+    ["not_a_subject", "A mailbox or staff address of the company is not a data subject's address."],
+    ["constructor", "Could not order the export."],
+    ["something_else", "Could not order the export."],
+  ])("an export refused with %s toasts %j", async (code, text) => {
+    serve({
+      "GET /contacts": { body: { items: [anna] } },
+      "GET /contacts/c-1": { body: anna },
+      "GET /tickets": { body: { items: [] } },
+      "POST /subject-exports": { status: 400, body: { code } },
+    });
+    const shown = vi.spyOn(toast, "error");
+    renderContacts({ contact: "c-1" }, true);
+    await userEvent.setup().click(await screen.findByRole("button", { name: "Export data" }));
+    await waitFor(() => expect(shown).toHaveBeenCalledWith(text));
   });
 });
