@@ -8,7 +8,7 @@
 // runs alternate between the two builds in the same browser, and the medians of each are reported.
 import { chromium } from "playwright-core";
 import { startFakeServer } from "../fake-server/src/serve.js";
-import { SEED_PASSWORD, SEED_USERS } from "../fake-server/src/seed.js";
+import { longListPage } from "./long-list.js";
 import { resolve } from "node:path";
 import { chromiumPath, WEB_DIST } from "../lib/paths.js";
 
@@ -41,23 +41,7 @@ async function main(): Promise<void> {
   try {
     for (let run = 0; run < runs; run += 1) {
       for (const [target, fake] of fakes.entries()) {
-        const context = await browser.newContext({ baseURL: fake.url, locale: "en-US", timezoneId: "Europe/Berlin", viewport: { width: 1440, height: 900 } });
-        const login = await context.request.post(`${fake.url}/api/v1/auth/login`, { data: { email: SEED_USERS.admin, password: SEED_PASSWORD } });
-        if (login.status() !== 200) throw new Error(`sign-in failed: ${login.status()}`);
-        const page = await context.newPage();
-        // Every ticket of the list in one answer: the state after 40 pages have been loaded.
-        await page.route(/\/api\/v1\/tickets\?/, async (route) => {
-          const url = new URL(route.request().url());
-          if (url.pathname !== "/api/v1/tickets") return route.continue();
-          const response = await route.fetch({ url: `${fake.url}/api/v1/tickets?view=all&status=any&limit=100` });
-          const sample = (await response.json()) as { items: Array<Record<string, unknown>> };
-          const items = Array.from({ length: TICKETS }, (_, i) => ({
-            ...sample.items[i % sample.items.length]!,
-            id: `00000000-0000-4000-8000-${String(i).padStart(12, "0")}`,
-            number: 100_000 + i,
-          }));
-          await route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ items, next_cursor: null }) });
-        });
+        const page = await longListPage(browser, fake, TICKETS);
         await page.addInitScript((expected) => {
           (window as unknown as { __expected: number }).__expected = expected;
           const marks = { answer: 0, first: 0, all: 0 };
@@ -94,7 +78,7 @@ async function main(): Promise<void> {
         }, [FRAMES, STEP] as const);
         const sorted = [...frames].sort((a, b) => a - b);
         results[target]!.push({ first: marks.first - marks.answer, all: marks.all - marks.answer, median: quantile(sorted, 0.5), p95: quantile(sorted, 0.95), max: sorted.at(-1)! });
-        await context.close();
+        await page.context().close();
       }
     }
   } finally {

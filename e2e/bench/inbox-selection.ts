@@ -5,7 +5,7 @@
 //   npm --prefix web run build && npx tsx bench/inbox-selection.ts [runs]
 import { chromium, type Page } from "playwright-core";
 import { startFakeServer } from "../fake-server/src/serve.js";
-import { SEED_PASSWORD, SEED_USERS } from "../fake-server/src/seed.js";
+import { longListPage } from "./long-list.js";
 import { chromiumPath, WEB_DIST } from "../lib/paths.js";
 
 const TICKETS = Number(process.env.BENCH_TICKETS ?? "2000");
@@ -41,23 +41,7 @@ async function main(): Promise<void> {
   const browser = await chromium.launch({ executablePath, headless: true });
   const results: Array<{ select: number; clear: number; boxSelect: number; boxClear: number }> = [];
   try {
-    const context = await browser.newContext({ baseURL: fake.url, locale: "en-US", timezoneId: "Europe/Berlin", viewport: { width: 1440, height: 900 } });
-    const login = await context.request.post(`${fake.url}/api/v1/auth/login`, { data: { email: SEED_USERS.admin, password: SEED_PASSWORD } });
-    if (login.status() !== 200) throw new Error(`sign-in failed: ${login.status()}`);
-    const page = await context.newPage();
-    // Every ticket of the list in one answer: the state after 40 pages have been loaded.
-    await page.route(/\/api\/v1\/tickets\?/, async (route) => {
-      const url = new URL(route.request().url());
-      if (url.pathname !== "/api/v1/tickets") return route.continue();
-      const response = await route.fetch({ url: `${fake.url}/api/v1/tickets?view=all&status=any&limit=100` });
-      const sample = (await response.json()) as { items: Array<Record<string, unknown>> };
-      const items = Array.from({ length: TICKETS }, (_, i) => ({
-        ...sample.items[i % sample.items.length]!,
-        id: `00000000-0000-4000-8000-${String(i).padStart(12, "0")}`,
-        number: 100_000 + i,
-      }));
-      await route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ items, next_cursor: null }) });
-    });
+    const page = await longListPage(browser, fake, TICKETS);
     await page.goto("/?view=all&status=any");
     await page.waitForFunction((n) => document.querySelectorAll("[data-ticket-row]").length >= n, TICKETS, { timeout: 60_000 });
     // Let the drawing in steps and the first requests settle.
@@ -70,7 +54,7 @@ async function main(): Promise<void> {
       // The first round warms the page up and is not reported.
       if (run > 0) results.push({ select, clear, boxSelect, boxClear });
     }
-    await context.close();
+    await page.context().close();
   } finally {
     await browser.close();
     await fake.close();

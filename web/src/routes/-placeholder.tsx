@@ -2,6 +2,7 @@
 // screen will have, under its own title, and offers nothing it cannot do.
 
 import { useNavigate } from "@tanstack/react-router";
+import { useCallback } from "react";
 import { useTranslation } from "react-i18next";
 import { AppShell, SessionGate, SettingsFrame } from "@/app-shell";
 import { Logo } from "@/ui";
@@ -9,7 +10,7 @@ import { Logo } from "@/ui";
 /** After a sign-out: the sign-in page, in place of the screen that was open. */
 export function useGoToSignIn(): () => Promise<void> {
   const navigate = useNavigate();
-  return () => navigate({ to: "/login", replace: true });
+  return useCallback(() => navigate({ to: "/login", replace: true }), [navigate]);
 }
 
 function Title({ text }: { text: string }) {

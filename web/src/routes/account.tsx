@@ -1,15 +1,14 @@
 // The signed-in person's own page.
 
-import { createFileRoute, useNavigate } from "@tanstack/react-router";
-import { useCallback } from "react";
+import { createFileRoute } from "@tanstack/react-router";
 import { useTranslation } from "react-i18next";
 import { AccountPage } from "@/account";
 import { AppShell, SessionGate } from "@/app-shell";
+import { useGoToSignIn } from "./-placeholder";
 
 function AccountRoute() {
   const { t } = useTranslation();
-  const navigate = useNavigate();
-  const goToSignIn = useCallback(() => navigate({ to: "/login", replace: true }), [navigate]);
+  const goToSignIn = useGoToSignIn();
   return (
     <SessionGate>
       {(user) => (

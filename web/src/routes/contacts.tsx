@@ -6,6 +6,7 @@ import { useTranslation } from "react-i18next";
 import { AppShell, SessionGate, useRights } from "@/app-shell";
 import { ContactsPage, validateContactsSearch, type ContactsSearch } from "@/contacts";
 import type { SessionUser } from "@/start/session";
+import { useGoToSignIn } from "./-placeholder";
 
 function Contacts({ user }: { user: SessionUser }) {
   const navigate = useNavigate();
@@ -17,8 +18,7 @@ function Contacts({ user }: { user: SessionUser }) {
 
 function ContactsRoute() {
   const { t } = useTranslation();
-  const navigate = useNavigate();
-  const goToSignIn = useCallback(() => navigate({ to: "/login", replace: true }), [navigate]);
+  const goToSignIn = useGoToSignIn();
   return (
     <SessionGate>
       {(user) => (

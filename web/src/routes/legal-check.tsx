@@ -6,6 +6,7 @@ import { useTranslation } from "react-i18next";
 import { AppShell, SessionGate, useArbiscanAvailability } from "@/app-shell";
 import { LegalCheckPage, validateLegalCheckSearch, type LegalCheckSearch } from "@/legal-check";
 import type { SessionUser } from "@/start/session";
+import { useGoToSignIn } from "./-placeholder";
 
 function LegalCheck({ user }: { user: SessionUser }) {
   const { t } = useTranslation();
@@ -26,8 +27,7 @@ function LegalCheck({ user }: { user: SessionUser }) {
 }
 
 function LegalCheckRoute() {
-  const navigate = useNavigate();
-  const goToSignIn = useCallback(() => navigate({ to: "/login", replace: true }), [navigate]);
+  const goToSignIn = useGoToSignIn();
   return (
     <SessionGate>
       {(user) => (

@@ -5,12 +5,13 @@ import { useCallback } from "react";
 import { useTranslation } from "react-i18next";
 import { AppShell, SessionGate } from "@/app-shell";
 import { validateWorkspaceSearch, WorkspacePage, type WorkspaceSearch } from "@/workspace";
+import { useGoToSignIn } from "./-placeholder";
 
 function WorkspaceRoute() {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const search = Route.useSearch();
-  const goToSignIn = useCallback(() => navigate({ to: "/login", replace: true }), [navigate]);
+  const goToSignIn = useGoToSignIn();
   const onChange = useCallback((next: WorkspaceSearch) => void navigate({ to: "/workspace", search: next }), [navigate]);
   return (
     <SessionGate>
