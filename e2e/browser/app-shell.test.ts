@@ -306,10 +306,18 @@ describe.skipIf(!shellBuilt || !inboxBuilt)("failed requests", () => {
     // (slow on a loaded machine), the session would be found out by one of its requests, not the click below.
     await expect.poll(() => fake.state.log.some((r) => r.path === "/api/v1/events" && r.status === 101), { timeout: 30_000 }).toBe(true);
     await page.waitForLoadState("networkidle");
-    // The session ends without a word to the change feed's channel: only the next request learns it.
+    // The session ends without a word to the change feed's channel, at the moment the new list is
+    // asked for: no poll of the page in between can find it out before the click.
     const admin = fake.state.person(SEED_USERS.admin)!;
-    for (const [id, session] of fake.state.sessions) if (session.userId === admin.id) fake.state.sessions.delete(id);
-    const mark = fake.state.log.at(-1)?.seq ?? 0;
+    let mark = Number.POSITIVE_INFINITY;
+    const unassigned = (url: URL) => url.pathname === "/api/v1/tickets" && url.searchParams.get("view") === "unassigned";
+    await page.route(unassigned, async (route) => {
+      if (mark === Number.POSITIVE_INFINITY) {
+        for (const [id, session] of fake.state.sessions) if (session.userId === admin.id) fake.state.sessions.delete(id);
+        mark = fake.state.log.at(-1)?.seq ?? 0;
+      }
+      await route.continue();
+    });
     await viewButton(page, inbox["view.unassigned"]!).click();
     await page.waitForURL((url) => url.pathname === "/login", { timeout: 30_000 });
     expect(new URL(new URL(page.url()).searchParams.get("redirect")!, "http://x").searchParams.get("view")).toBe("unassigned");
