@@ -49,7 +49,7 @@ describe.skipIf(!screenBuilt("/settings/privacy"))("privacy settings", () => {
     await save.click();
     await dialog(page).getByText("Only mail received from today on is kept for less. Earlier mail keeps its term.").waitFor();
     await dialog(page).getByRole("button", { name: "Confirm" }).click();
-    await page.getByText("Retention term saved.").waitFor();
+    await page.getByText("Retention term saved.", { exact: true }).waitFor();
     await page.getByText(`kept through December 31, ${year + 7}.`, { exact: false }).waitFor();
     const puts = sent(await requests(control, "/api/v1/tenant/retention"), "PUT", "/api/v1/tenant/retention");
     expect(puts.map((r) => [JSON.parse(r.body), r.status])).toEqual([[{ retention_years: 7, confirm: true }, 200]]);
