@@ -32,3 +32,6 @@ export {
   type SignaturePiece,
 } from "./signatures";
 export { insertAtSelection, type TextInsertion } from "./text-selection";
+export { TemplateSelect, NO_TEMPLATE, type TemplateSelectProps } from "./template-select";
+export { SignaturePicker, SignaturePreview, SIGNATURE_FOLD_PX, useSignatureLabel, type SignaturePickerProps } from "./signature-picker";
+export { ToolPanel, type ToolPanelProps } from "./tool-panel";
