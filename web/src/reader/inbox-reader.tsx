@@ -1,7 +1,12 @@
 // The reader in the inbox page's reader slot.
 
 import type { ReaderSlotProps } from "@/inbox/page/inbox-page";
-import { TicketReader } from "./ticket-reader";
+import { ForwardDialog } from "@/mail-out/forward-dialog";
+import { TicketReader, type ForwardSlotProps } from "./ticket-reader";
+
+function forwardSlot(props: ForwardSlotProps) {
+  return <ForwardDialog {...props} />;
+}
 
 export function InboxReader({ ticket, callbacks, replyRequest, me, role, narrow, hasNext }: ReaderSlotProps) {
   return (
@@ -17,6 +22,7 @@ export function InboxReader({ ticket, callbacks, replyRequest, me, role, narrow,
       onDone={callbacks.done}
       onRemoved={callbacks.removed}
       onRestored={callbacks.restored}
+      forwardSlot={forwardSlot}
     />
   );
 }
