@@ -2,12 +2,13 @@
 // and its attachments.
 
 import { keepPreviousData } from "@tanstack/react-query";
-import { useMemo, useState, type ReactNode } from "react";
+import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { useMessageTranslation } from "@/ai/message-translation";
 import { ApiError, getTicketsByTicketMessagesByMessageContent } from "@/public";
 import { Button, cn, formatDateTime, Select, Tabs } from "@/ui";
 import { AttachmentsView, useAttachments } from "./attachments-view";
+import { recordMessageContent } from "./content-formats";
 import { HtmlView } from "./html-view";
 import { ImageBar } from "./image-bar";
 import type { ImagesInfo } from "./rules";
@@ -104,6 +105,10 @@ export function MessageBody({ ticket, message, tools, translation: given }: Mess
   const settled = content.isSuccess && !content.isPlaceholderData;
   // Until the user picks a view, an answer without HTML switches to Text (set while rendering: a derived state).
   if (!picked && view === "html" && settled && !answer?.body_html && !answer?.is_encrypted) setView("text");
+  const loadedHtml = settled && params.format === "html" && !answer?.is_encrypted ? Boolean(answer?.body_html) : undefined;
+  useEffect(() => {
+    if (loadedHtml !== undefined) recordMessageContent(ticket, message.id, loadedHtml);
+  }, [ticket, message.id, loadedHtml, answer]);
 
   const formats = useMemo<MessageFormat[]>(
     () => (message.has_attachments ? ["text", "html", "source", "attachments"] : ["text", "html", "source"]),

@@ -1,12 +1,32 @@
 // The reader in the inbox page's reader slot.
 
 import type { ReaderSlotProps } from "@/inbox/page/inbox-page";
+import { ReplyComposer } from "@/composer";
 import { ForwardDialog } from "@/mail-out/forward-dialog";
-import { TicketReader, type ForwardSlotProps } from "./ticket-reader";
+import { TicketReader, type ForwardSlotProps, type ReplySlotProps } from "./ticket-reader";
 
 function forwardSlot(props: ForwardSlotProps) {
   return <ForwardDialog {...props} />;
 }
+
+function ReplySlot({ ticket, defaultTo, open, mode, focusRequest, onDraft, onClose, onDone }: ReplySlotProps) {
+  return (
+    <ReplyComposer
+      ticket={ticket}
+      defaultTo={defaultTo}
+      open={open}
+      onOpenChange={(next) => {
+        if (!next) onClose();
+      }}
+      mode={mode}
+      focusRequest={focusRequest}
+      onDraftChange={onDraft}
+      onDone={() => onDone()}
+    />
+  );
+}
+
+const replySlot = (props: ReplySlotProps) => <ReplySlot {...props} />;
 
 export function InboxReader({ ticket, callbacks, replyRequest, me, role, narrow, hasNext }: ReaderSlotProps) {
   return (
@@ -23,6 +43,7 @@ export function InboxReader({ ticket, callbacks, replyRequest, me, role, narrow,
       onRemoved={callbacks.removed}
       onRestored={callbacks.restored}
       forwardSlot={forwardSlot}
+      replySlot={replySlot}
     />
   );
 }
