@@ -25,6 +25,8 @@ import { registerDataSettings } from "./routes/data-settings.js";
 import { registerLegalChecks } from "./routes/legal-checks.js";
 import { registerTemplates } from "./routes/templates.js";
 import { registerSignatures } from "./routes/signatures.js";
+import { registerReplies } from "./routes/replies.js";
+import { registerOutgoing } from "./routes/outgoing.js";
 
 /** Paths under /api/v1 that answer without a signed-in person. */
 const PUBLIC_PATHS: (string | RegExp)[] = [
@@ -216,6 +218,8 @@ export function createFakeServer(options: FakeServerOptions = {}): FakeServer {
   registerLegalChecks(app, state);
   registerTemplates(app, state);
   registerSignatures(app, state);
+  registerReplies(app, state);
+  registerOutgoing(app, state);
   app.all("/api/*", (c) => problem(c, 404, "not_found", "Not Found", "No such operation on this server."));
   registerStatic(app, options.webDist ?? null);
 

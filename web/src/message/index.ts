@@ -10,3 +10,4 @@ export { useResolvedPictures } from "./use-resolved-pictures";
 export { useFrameHeight } from "./use-frame-height";
 export { cleanComposerHtml, escapeHtml, htmlToPlainText, imagesToEditorForm, placeholdersToImages, prepareForEditor, textToHtml } from "./composer-html";
 export { displayFileName, downloadAllowed, fitZoom, imageState, ownTrustedEntry } from "./rules";
+export { lastMessageContentHadHtml, lastTicketContentHadHtml, recordMessageContent } from "./content-formats";

@@ -2,6 +2,7 @@
 // in the address.
 
 import { useCallback, useEffect, useMemo, useRef, useState, type ComponentType } from "react";
+import { createPortal } from "react-dom";
 import { useTranslation } from "react-i18next";
 import { useMediaQuery, wideQuery } from "@/app-shell/media";
 import { useRights } from "@/app-shell/rights";
@@ -33,6 +34,12 @@ export interface InboxPageProps {
   reader?: ComponentType<ReaderSlotProps>;
   /** The search box in the list's header. */
   searchBox?: ComponentType<SearchSlotProps>;
+  /** The "New email" button of the actions bar; `onSent` opens the new ticket. */
+  newMail?: ComponentType<NewMailSlotProps>;
+}
+
+export interface NewMailSlotProps {
+  onSent: (ticket: string) => void;
 }
 
 /** What the reader gets from the page. */
@@ -126,7 +133,7 @@ function searchFiltersOf(state: InboxState): SearchFilters {
   return filters as SearchFilters;
 }
 
-export function InboxPage({ state, me, role, onChange, navigationMore: NavigationMore, reader: Reader, searchBox: SearchBox }: InboxPageProps) {
+export function InboxPage({ state, me, role, onChange, navigationMore: NavigationMore, reader: Reader, searchBox: SearchBox, newMail: NewMail }: InboxPageProps) {
   const { t } = useTranslation();
   const rights = useRights(role);
   const wide = useMediaQuery(wideQuery);
@@ -300,6 +307,7 @@ export function InboxPage({ state, me, role, onChange, navigationMore: Navigatio
 
   return (
     <ActionsBarSlot.Provider value={bar}>
+      {NewMail && bar && createPortal(<NewMail onSent={(ticket) => onChange({ ...state, ticket })} />, bar)}
       {wide ? (
         <div data-layout="wide" className="flex h-[calc(100dvh)] min-h-0 flex-1">
           <aside
