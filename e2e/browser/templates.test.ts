@@ -4,7 +4,7 @@
 import type { Page } from "playwright-core";
 import { describe } from "vitest";
 import { SEED_USERS } from "../fake-server/src/seed.js";
-import { SEED_TEMPLATES, type ReplyTemplateRecord } from "../fake-server/src/seed-templates.js";
+import { SEED_TEMPLATES, type ReplyTemplateRecord, type TemplateDefaultRecord } from "../fake-server/src/seed-templates.js";
 import type { RunningFakeServer } from "../fake-server/src/serve.js";
 import templatesTexts from "../../web/src/i18n/texts/templates";
 import textBlocksTexts from "../../web/src/i18n/texts/textBlocks";
@@ -78,7 +78,11 @@ describe.skipIf(!screenBuilt("/settings/templates"))("reply templates page", () 
   });
 
   test("deleting a template that is still a default shows why it stays", async ({ page, fake }) => {
+    fake.state.collection<TemplateDefaultRecord>("replyTemplateDefaults").push({ scope: "global", target_id: null, template_id: SEED_TEMPLATES.friendly.id, version: 1 });
     await openTemplates(page, fake);
+    await expect.poll(() => page.getByRole("combobox", { name: texts.defaultFor!.replace("{name}", texts.global!), exact: true }).innerText(), settle).toBe(
+      SEED_TEMPLATES.friendly.name,
+    );
     await pick(page, texts.select!, SEED_TEMPLATES.friendly.name);
     await expect.poll(() => nameField(page).inputValue(), settle).toBe(SEED_TEMPLATES.friendly.name);
     await page.getByRole("button", { name: texts.delete!, exact: true }).click();

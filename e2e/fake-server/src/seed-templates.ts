@@ -53,10 +53,9 @@ export function seedTemplates(users: readonly User[], mailAccounts: readonly Mai
       body_text: "Dear customer,\n\n{{reply.body}}\n\nYours sincerely",
     },
   ];
-  const defaults: TemplateDefaultRecord[] = [
-    { scope: "global", target_id: null, template_id: SEED_TEMPLATES.friendly.id, version: 1 },
-    { scope: "mailbox", target_id: mailAccounts[0]!.id, template_id: SEED_TEMPLATES.formal.id, version: 1 },
-  ];
+  // No defaults: a reply then starts without a template unless a test assigns one.
+  const defaults: TemplateDefaultRecord[] = [];
+  void mailAccounts;
   void groups;
   const blocks: TextBlockRecord[] = [
     {

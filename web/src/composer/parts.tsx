@@ -5,6 +5,7 @@
 // gives neutral answers (no template fills, no signature).
 
 import type { ReactNode } from "react";
+import { templateComposerContent, useTemplateTools } from "@/composer-content/composer-tools";
 import type { Draft, PlacedSignature, ReplyContext, SignatureState } from "./types";
 import type { TemplateFill } from "./rules";
 
@@ -62,13 +63,13 @@ export interface ComposerContent {
 }
 
 export const composerContent: ComposerContent = {
-  fillTemplate: () => null,
-  defaultSignature: () => null,
-  hasSignatureChoices: () => false,
+  fillTemplate: templateComposerContent.fillTemplate,
+  defaultSignature: templateComposerContent.defaultSignature,
+  hasSignatureChoices: templateComposerContent.hasSignatureChoices,
 };
 
 /** The tools' pieces for this render of the composer. */
 export function useComposerParts(api: ComposerApi): ComposerParts {
-  void api;
-  return {};
+  const templates = useTemplateTools(api);
+  return { ...templates };
 }
