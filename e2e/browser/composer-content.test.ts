@@ -11,7 +11,7 @@ import readerTexts from "../../web/src/i18n/texts/reader";
 import replyTexts from "../../web/src/i18n/texts/reply";
 import templatesTexts from "../../web/src/i18n/texts/templates";
 import textBlocksTexts from "../../web/src/i18n/texts/textBlocks";
-import { expect, openApp, screenBuilt, signIn, test } from "./fixtures.js";
+import { expect, openApp, requests, screenBuilt, signIn, test } from "./fixtures.js";
 
 const settle = { timeout: 15_000 };
 const reply = replyTexts.texts.en;
@@ -71,5 +71,24 @@ describe.skipIf(!screenBuilt("/settings/templates"))("text blocks in the compose
     await expect.poll(async () => (await body.innerText()).startsWith("Your return label is attached."), settle).toBe(true);
     expect(await body.innerText()).toContain(`Hello Thank you for your patience, ${customer}.world`);
     expect(await editor.locator('[data-mail-region="templateHeader"]').innerText()).toBe("Dear customer,");
+  });
+});
+
+describe.skipIf(!screenBuilt("/account"))("own text blocks on the account page", () => {
+  test("lists the person's own blocks only, and a new one is their own", async ({ page, fake, control }) => {
+    await signIn(page, fake, SEED_USERS.agent);
+    await openApp(page, "/account");
+    const card = page.locator('[data-text-blocks="own"]');
+    await card.getByText(SEED_TEMPLATES.blocks.shipping, { exact: true }).waitFor(settle);
+    expect(await card.getByText(SEED_TEMPLATES.blocks.returns, { exact: true }).count()).toBe(0);
+    await card.getByRole("button", { name: blocks.new!, exact: true }).click();
+    await card.getByLabel(blocks.name!, { exact: true }).fill("Callback");
+    await card.getByLabel(blocks.category!, { exact: true }).fill("Phone");
+    await card.getByRole("textbox", { name: blocks.text!, exact: true }).click();
+    await page.keyboard.type("I will call you back today.");
+    await card.getByRole("button", { name: blocks.save!, exact: true }).click();
+    await card.getByText("Callback", { exact: true }).waitFor(settle);
+    const posts = (await requests(control, "/api/v1/text-blocks")).filter((r) => r.method === "POST");
+    expect(JSON.parse(posts[0]!.body)).toMatchObject({ name: "Callback", category: "Phone", shared: false });
   });
 });
