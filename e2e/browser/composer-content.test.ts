@@ -8,6 +8,7 @@ import { SEED_TEMPLATES } from "../fake-server/src/seed-templates.js";
 import type { RunningFakeServer } from "../fake-server/src/serve.js";
 import mailFormatTexts from "../../web/src/i18n/texts/mailFormat";
 import readerTexts from "../../web/src/i18n/texts/reader";
+import signaturesTexts from "../../web/src/i18n/texts/signatures";
 import replyTexts from "../../web/src/i18n/texts/reply";
 import templatesTexts from "../../web/src/i18n/texts/templates";
 import textBlocksTexts from "../../web/src/i18n/texts/textBlocks";
@@ -16,6 +17,7 @@ import { expect, openApp, requests, screenBuilt, signIn, test } from "./fixtures
 const settle = { timeout: 15_000 };
 const reply = replyTexts.texts.en;
 const blocks = textBlocksTexts.texts.en;
+const signatureTexts = signaturesTexts.texts.en;
 
 function pickTicket(fake: RunningFakeServer): Ticket {
   const t = fake.state.data.tickets.find((x) => !x.trash && !x.newsletter && x.status === "open");
@@ -71,6 +73,31 @@ describe.skipIf(!screenBuilt("/settings/templates"))("text blocks in the compose
     await expect.poll(async () => (await body.innerText()).startsWith("Your return label is attached."), settle).toBe(true);
     expect(await body.innerText()).toContain(`Hello Thank you for your patience, ${customer}.world`);
     expect(await editor.locator('[data-mail-region="templateHeader"]').innerText()).toBe("Dear customer,");
+  });
+});
+
+describe.skipIf(!screenBuilt("/settings/templates"))("signatures in the composer", () => {
+  test("opening the signature for editing and protecting it again gives the text back", async ({ page, fake }) => {
+    const ticket = pickTicket(fake);
+    await signIn(page, fake, SEED_USERS.agent);
+    await openComposer(page, ticket);
+    await choose(page, mailFormatTexts.texts.en.label!, mailFormatTexts.texts.en.text!);
+    const area = page.locator("[data-ticket-composer] textarea");
+    await area.waitFor(settle);
+    await area.fill("Thanks for writing.");
+    const preview = page.locator("[data-signature-preview]");
+    await preview.waitFor(settle);
+    const composer = page.locator("[data-ticket-composer]");
+    const menu = async (action: string) => {
+      await composer.getByRole("button", { name: signatureTexts.pickerLabel!, exact: true }).click();
+      await composer.getByRole("button", { name: action, exact: true }).click();
+    };
+    await menu(signatureTexts["menu.open"]!);
+    await expect.poll(() => area.inputValue(), settle).toMatch(/^Thanks for writing\.\n\nBest regards,\n.+$/);
+    expect(await preview.count()).toBe(0);
+    await menu(signatureTexts["menu.protect"]!);
+    await expect.poll(() => area.inputValue(), settle).toBe("Thanks for writing.");
+    await preview.waitFor(settle);
   });
 });
 

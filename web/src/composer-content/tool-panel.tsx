@@ -41,7 +41,8 @@ export function ToolPanel({ label, icon, disabled, className, children }: ToolPa
       ref={root}
       className={cn("relative", className)}
       onKeyDown={(event) => {
-        if (open && event.key === "Escape") {
+        // Escape in a select's list inside the panel closes only that list.
+        if (open && event.key === "Escape" && !(event.target instanceof Element && event.target.closest('[data-slot="select-popup"]'))) {
           event.stopPropagation();
           close();
         }
