@@ -35,7 +35,7 @@ function limitCodePoints(text: string, max: number): string {
 }
 
 export interface TemplateEditorProps {
-  /** The template to edit; null for a new one. */
+  /** The template to edit, as it is when the editor is built (a rebuild takes a newer one); null for a new one. */
   template: ReplyTemplate | null;
   onDirtyChange: (dirty: boolean) => void;
   /** After a save: the saved template's id (the list has been refreshed). */
@@ -45,8 +45,11 @@ export interface TemplateEditorProps {
   onReload: () => void;
 }
 
-export function TemplateEditor({ template, onDirtyChange, onSaved, onDeleted, onReload }: TemplateEditorProps) {
+export function TemplateEditor({ template: given, onDirtyChange, onSaved, onDeleted, onReload }: TemplateEditorProps) {
   const { t } = useTranslation();
+  // The version the editor was built from: a refresh of the list in the meantime (after an
+  // assignment, say) must not move If-Match onto a version whose content this editor never showed.
+  const [template] = useState(given);
   const client = useQueryClient();
   const [fed] = useState(() => templateInput(template));
   const [state, setState] = useState(() => ({ input: fed, baseline: fed }));

@@ -114,6 +114,22 @@ describe("templates page", () => {
     expect(server.sent("PUT /reply-templates/t1")[1]!.headers.get("if-match")).toBe('"4"');
   });
 
+  it("keeps the version it shows when the list is refreshed under it", async () => {
+    const server = serve(script({ "PUT /reply-template-defaults": { body: {} }, "PUT /reply-templates/t1": { status: 412, body: { status: 412 } } }));
+    const user = userEvent.setup();
+    renderPage(<TemplatesPage />);
+    await openTemplate(user, "Friendly");
+    server.set("GET /reply-templates", { body: { templates: [{ ...friendly, version: 4, body_html: `<p>Changed elsewhere</p>${slot}` }, formal], defaults: [] } });
+    const before = server.count("GET /reply-templates");
+    await user.click(screen.getByRole("combobox", { name: "Default template: Returns" }));
+    await user.click(await screen.findByRole("option", { name: "Formal" }));
+    await waitFor(() => expect(server.count("GET /reply-templates")).toBeGreaterThan(before));
+    await user.type(screen.getByLabelText("Template name"), "!");
+    await user.click(save());
+    await screen.findByText(/Another person changed these settings/);
+    expect(server.sent("PUT /reply-templates/t1")[0]!.headers.get("if-match")).toBe('"3"');
+  });
+
   it("shows the in-use text when a default still names the template", async () => {
     const server = serve(script({ "DELETE /reply-templates/t2": { status: 409, body: { status: 409, code: "template_in_use" } } }));
     const user = userEvent.setup();

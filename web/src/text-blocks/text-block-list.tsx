@@ -96,8 +96,10 @@ interface TextBlockEditorProps {
   onClose: () => void;
 }
 
-function TextBlockEditor({ block, shared, onClose }: TextBlockEditorProps) {
+function TextBlockEditor({ block: given, shared, onClose }: TextBlockEditorProps) {
   const { t } = useTranslation();
+  // The version the form was opened on: a refresh of the list must not move If-Match under it.
+  const [block] = useState(given);
   const client = useQueryClient();
   const titleId = useId();
   const [form, setForm] = useState<FormState>(() => blockForm(block));
