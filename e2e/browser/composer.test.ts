@@ -65,7 +65,8 @@ describe.skipIf(!screenBuilt("/"))("reply composer", () => {
     await openReply(page, ticket);
     await replyText(page).click();
     await page.keyboard.type("Thank you for waiting", { delay: 20 });
-    await expect.poll(() => myDraft(fake, ticket)?.fields.body_text, { timeout: 20_000 }).toBe("Thank you for waiting");
+    // The default signature is placed, so the saved text carries it after a blank line.
+    await expect.poll(() => String(myDraft(fake, ticket)?.fields.body_text ?? "").split("\n\n")[0], { timeout: 20_000 }).toBe("Thank you for waiting");
     const puts = await draftWrites(control, ticket);
     expect(puts).toHaveLength(1);
     expect(puts[0]!.headers["if-none-match"]).toBe("*");
