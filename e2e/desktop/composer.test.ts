@@ -79,7 +79,8 @@ describe.skipIf(!composerBuilt)("reply drafts in the desktop program", () => {
     expect(created.headers["if-none-match"]).toBe("*");
     expect(created.headers["if-match"]).toBeUndefined();
     expect(created.auth).toBe("bearer");
-    expect(JSON.parse(created.body).body_text).toBe("Written on the desktop");
+    // The default signature is placed, so the saved text carries it after a blank line.
+    expect(String(JSON.parse(created.body).body_text).split("\n\n")[0]).toBe("Written on the desktop");
 
     // The same person's laptop creates the draft of the second ticket while the program has none.
     await openReply(second!);
