@@ -63,7 +63,7 @@ describe.skipIf(!screenBuilt("/"))("ticket reader sections", () => {
     await card.getByText(/^edited /).waitFor();
   });
 
-  test("at 20 tags the add form goes; an existing tag or spaces add nothing", async ({ page, fake, control }) => {
+  test("at 20 tags the add form goes; an existing tag or spaces add nothing; a tag is 50 code points", async ({ page, fake, control }) => {
     const ticket = pickTicket(fake);
     ticket.tags = Array.from({ length: 19 }, (_, i) => `tag-${i + 1}`);
     await signIn(page, fake, SEED_USERS.agent);
@@ -79,10 +79,13 @@ describe.skipIf(!screenBuilt("/"))("ticket reader sections", () => {
     }
     expect(await patches()).toEqual([]);
 
-    await field.fill("  last one ");
+    // A tag holds 50 characters, counted as code points: 50 emoji fit, a 51st is cut.
+    const emoji = "😀".repeat(50);
+    await field.fill(`${emoji}😀`);
+    expect(await field.inputValue()).toBe(emoji);
     await add.click();
     await expect.poll(() => ticket.tags.length).toBe(20);
-    expect(JSON.parse((await patches())[0]!.body)).toEqual({ tags: [...ticket.tags.slice(0, 19), "last one"] });
+    expect(JSON.parse((await patches())[0]!.body)).toEqual({ tags: [...ticket.tags.slice(0, 19), emoji] });
     await expect.poll(() => field.count()).toBe(0);
     await expectAccessible(page);
 
