@@ -62,11 +62,11 @@ function PolicyRow({ policy, index, count, calendarNames, moving, onMove, onEdit
   return (
     <li data-policy={policy.id} className="grid gap-1 rounded-lg border p-3">
       <div className="flex flex-wrap items-center gap-2">
-        <span className="min-w-0 flex-1 font-medium break-words">
-          {policy.name}
-          {!policy.enabled && (
-            <span className="ms-2 rounded-full border px-2 py-0.5 align-middle text-xs font-normal text-muted-foreground">{t("sla.policy.disabled")}</span>
-          )}
+        <span className="flex min-w-0 flex-1 flex-wrap items-center gap-2">
+          <span className="font-medium break-words" data-policy-name>
+            {policy.name}
+          </span>
+          {!policy.enabled && <span className="rounded-full border px-2 py-0.5 text-xs text-muted-foreground">{t("sla.policy.disabled")}</span>}
         </span>
         <Button type="button" variant="ghost" size="icon-sm" aria-label={t("sla.policy.up", { name: policy.name })} disabled={index === 0 || moving} onClick={() => onMove(-1)}>
           <ArrowUp aria-hidden />
