@@ -3,6 +3,7 @@ import { useState } from "react";
 import { toast } from "@/app-shell/toast";
 import { initTexts } from "@/i18n";
 import { renderPage } from "@/test/render";
+import { createQueryClient } from "@/start/query-client";
 import { serve } from "@/test/server";
 import { DurationInput } from "./duration-input";
 import type { BusinessCalendar, SlaPolicy } from "./model";
@@ -106,6 +107,16 @@ describe("SLA page", () => {
     // The answer is the new list: nothing reads the list again after the order was sent.
     const routes = server.requests.map((request) => `${request.method} ${request.path}`);
     expect(routes.lastIndexOf("GET /sla-policies")).toBeLessThan(routes.indexOf("PUT /sla-policies/order"));
+  });
+
+  it("shows a failed load itself, with no application-wide toast", async () => {
+    serve({ ...base, "GET /sla-policies": { status: 500, body: { code: "internal" } }, "GET /business-calendars": { body: { items: [] } } });
+    // The application's client, with its error toasts, trying each request once.
+    const client = createQueryClient();
+    client.setDefaultOptions({ queries: { ...client.getDefaultOptions().queries, retry: false } });
+    renderPage(<SlaPage />, { queryClient: client });
+    await screen.findByText("Could not load SLA settings.");
+    expect(toast.snapshot()).toEqual([]);
   });
 
   it("shows the alert for a policy it cannot read and offers no save", async () => {

@@ -154,8 +154,9 @@ export function SlaPage() {
   const keyFor = useIdempotencyKey();
   const policiesId = useId();
   const calendarsId = useId();
-  const policiesQuery = getSlaPolicies.useQuery<ListAnswer<SlaPolicy>>();
-  const calendarsQuery = getBusinessCalendars.useQuery<ListAnswer<BusinessCalendar>>();
+  // The page shows a failed load itself: no application-wide toast for it.
+  const policiesQuery = getSlaPolicies.useQuery<ListAnswer<SlaPolicy>>({ meta: handled });
+  const calendarsQuery = getBusinessCalendars.useQuery<ListAnswer<BusinessCalendar>>({ meta: handled });
   const order = putSlaPoliciesOrder.useMutation<ListAnswer<SlaPolicy>>({ meta: handled });
   const [policyEditing, setPolicyEditing] = useState<Editing>({ kind: "none" });
   const [calendarEditing, setCalendarEditing] = useState<Editing>({ kind: "none" });
