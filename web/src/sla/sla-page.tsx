@@ -216,13 +216,13 @@ export function SlaPage() {
           {t("sla.policies")}
         </h2>
         {policyEditing.kind === "none" && (
-          <div className="flex flex-wrap items-center gap-3">
+          <div>
             <Button type="button" variant="outline" onClick={() => setPolicyEditing({ kind: "new" })}>
               {t("sla.policy.add")}
             </Button>
-            <p className="text-sm text-muted-foreground">{t("sla.policiesHint")}</p>
           </div>
         )}
+        <p className="text-sm text-muted-foreground">{t("sla.policiesHint")}</p>
         {policyEditing.kind === "new" && <PolicyEditor calendars={calendars} onClose={closePolicy} />}
         {editedPolicy && <PolicyEditor key={editedPolicy.id} policy={editedPolicy} calendars={calendars} onClose={closePolicy} />}
         {policies.length === 0 && <p className="text-sm text-muted-foreground">{t("sla.policy.none")}</p>}
