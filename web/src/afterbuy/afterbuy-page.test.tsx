@@ -50,6 +50,23 @@ describe("Afterbuy page", () => {
     expect(put.headers.get("if-match")).toBe('"5"');
   });
 
+  it("saves a stale parent and child as the parent alone", async () => {
+    const server = serve({
+      ...base,
+      "GET /afterbuy/connections": { body: { items: [{ id: "a1", version: 5, name: "Shop", groups: ["returns", "support"] }] } },
+      "PUT /afterbuy/connections/a1": { body: { id: "a1", version: 6, name: "Shop", groups: ["support"] } },
+    });
+    renderPage(<AfterbuyPage />);
+    const row = (await screen.findByText("Shop")).closest("li")!;
+    await within(row).findByText("Support and subgroups");
+    fireEvent.click(within(row).getByRole("button", { name: "Edit" }));
+    const form = await screen.findByRole("form", { name: "Shop" });
+    await within(form).findByRole("checkbox", { name: /^Returns/ });
+    fireEvent.click(within(form).getByRole("button", { name: "Save" }));
+    await waitFor(() => expect(server.count("PUT /afterbuy/connections/a1")).toBe(1));
+    expect(server.sent("PUT /afterbuy/connections/a1")[0]!.body).toEqual({ name: "Shop", groups: ["support"] });
+  });
+
   it("keeps the typed values after refused tokens and keeps no token in the mutation cache", async () => {
     const client = newQueryClient();
     const server = serve({

@@ -111,11 +111,15 @@ export function AfterbuyGroupsPicker({ choice, onChange }: AfterbuyGroupsPickerP
   );
 }
 
-/** The chosen ids in the groups' tree order, ids no longer known last. */
-function orderedChoice(choice: ReadonlySet<string>, treeOrder: readonly string[]): string[] {
+/**
+ * The groups a save sends: the chosen ids in the groups' tree order (ids no longer known last), without
+ * those a chosen ancestor covers already (stale data can hold both).
+ */
+function sentGroups(choice: ReadonlySet<string>, groups: readonly { id: string; parent_id: string | null }[]): string[] {
+  const treeOrder = groups.map((group) => group.id);
   const known = treeOrder.filter((id) => choice.has(id));
   const rest = [...choice].filter((id) => !treeOrder.includes(id));
-  return [...known, ...rest];
+  return topChosen([...known, ...rest], groups);
 }
 
 export interface AfterbuyConnectionFormProps {
@@ -145,9 +149,9 @@ export function AfterbuyConnectionForm({ connection, onDone, onCancel }: Afterbu
     event.preventDefault();
     if (!complete || pending) return;
     setProblem(undefined);
-    const groupIds = orderedChoice(
+    const groupIds = sentGroups(
       choice,
-      groups.flat.map(({ group }) => group.id),
+      groups.flat.map(({ group }) => group),
     );
     try {
       if (connection) {
