@@ -2,7 +2,7 @@ import { fireEvent, render, screen, waitFor, within } from "@testing-library/rea
 import { useState } from "react";
 import { toast } from "@/app-shell/toast";
 import { initTexts } from "@/i18n";
-import { renderPage } from "@/test/render";
+import { newQueryClient, renderPage } from "@/test/render";
 import { createQueryClient } from "@/start/query-client";
 import { serve } from "@/test/server";
 import { DurationInput } from "./duration-input";
@@ -107,6 +107,45 @@ describe("SLA page", () => {
     // The answer is the new list: nothing reads the list again after the order was sent.
     const routes = server.requests.map((request) => `${request.method} ${request.path}`);
     expect(routes.lastIndexOf("GET /sla-policies")).toBeLessThan(routes.indexOf("PUT /sla-policies/order"));
+  });
+
+  it("sends a retried order with its key and the same order after a success with a new one", async () => {
+    const a = policy({ targets: {} });
+    const b = policy({ id: "p2", name: "VIP", targets: {} });
+    const byId = new Map([a, b].map((item) => [item.id, item]));
+    let puts = 0;
+    const server = serve({
+      ...base,
+      "GET /sla-policies": { body: { items: [a, b] } },
+      "GET /business-calendars": { body: { items: [] } },
+      "PUT /sla-policies/order": (request) => {
+        puts += 1;
+        if (puts === 1) return { status: 500, body: { code: "internal" } };
+        return { body: { items: (request.body as { ids: string[] }).ids.map((id) => byId.get(id)) } };
+      },
+    });
+    const client = newQueryClient();
+    renderPage(<SlaPage />, { queryClient: client });
+    const list = await screen.findByRole("list", { name: "Policies" });
+    const first = () => within(list).getAllByRole("listitem")[0]!.textContent;
+    const moveDown = async () => {
+      const button = within(list).getByRole("button", { name: "Move down: Standard" }) as HTMLButtonElement;
+      await waitFor(() => expect(button.disabled).toBe(false));
+      fireEvent.click(button);
+    };
+    await moveDown();
+    await waitFor(() => expect(toast.snapshot().map((shown) => shown.message)).toEqual(["Could not save. Please try again."]));
+    await moveDown();
+    await waitFor(() => expect(first()).toContain("VIP"));
+    // Someone else puts the old order back; the same move must act again.
+    client.setQueryData(["/sla-policies"], { items: [a, b] });
+    await waitFor(() => expect(first()).toContain("Standard"));
+    await moveDown();
+    await waitFor(() => expect(server.count("PUT /sla-policies/order")).toBe(3));
+    const keys = server.sent("PUT /sla-policies/order").map((request) => request.headers.get("idempotency-key"));
+    expect(server.sent("PUT /sla-policies/order").map((request) => request.body)).toEqual(Array(3).fill({ ids: ["p2", "p1"] }));
+    expect(keys[1]).toBe(keys[0]);
+    expect(keys[2]).not.toBe(keys[1]);
   });
 
   it("shows a failed load itself, with no application-wide toast", async () => {
