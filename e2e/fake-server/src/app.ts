@@ -23,6 +23,8 @@ import { registerReader } from "./routes/reader.js";
 import { registerPrivacy } from "./routes/privacy.js";
 import { registerDataSettings } from "./routes/data-settings.js";
 import { registerLegalChecks } from "./routes/legal-checks.js";
+import { registerSla } from "./routes/sla.js";
+import { registerAfterbuy } from "./routes/afterbuy.js";
 
 /** Paths under /api/v1 that answer without a signed-in person. */
 const PUBLIC_PATHS: (string | RegExp)[] = [
@@ -212,6 +214,8 @@ export function createFakeServer(options: FakeServerOptions = {}): FakeServer {
   registerPrivacy(app, state);
   registerDataSettings(app, state);
   registerLegalChecks(app, state);
+  registerSla(app, state);
+  registerAfterbuy(app, state);
   app.all("/api/*", (c) => problem(c, 404, "not_found", "Not Found", "No such operation on this server."));
   registerStatic(app, options.webDist ?? null);
 
