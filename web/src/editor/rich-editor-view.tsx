@@ -96,7 +96,7 @@ function EditorOf({ value, onChange, label, disabled = false, framed = false, au
   }, [editor, disabled]);
 
   useEffect(() => {
-    editor.view.dom.setAttribute("aria-label", label);
+    if (!editor.isDestroyed) editor.view.dom.setAttribute("aria-label", label);
   }, [editor, label]);
 
   const active = useEditorState({

@@ -112,7 +112,6 @@ function SingleForm({
         }}
         label={t("signature.field")}
         pictures
-        disabled={running}
       />
       <p className="text-xs text-muted-foreground">{t("signature.variables", { list: variablesList() })}</p>
       <p
