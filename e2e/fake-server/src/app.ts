@@ -25,6 +25,8 @@ import { registerDataSettings } from "./routes/data-settings.js";
 import { registerLegalChecks } from "./routes/legal-checks.js";
 import { registerSla } from "./routes/sla.js";
 import { registerAfterbuy } from "./routes/afterbuy.js";
+import { registerTemplates } from "./routes/templates.js";
+import { registerSignatures } from "./routes/signatures.js";
 
 /** Paths under /api/v1 that answer without a signed-in person. */
 const PUBLIC_PATHS: (string | RegExp)[] = [
@@ -216,6 +218,8 @@ export function createFakeServer(options: FakeServerOptions = {}): FakeServer {
   registerLegalChecks(app, state);
   registerSla(app, state);
   registerAfterbuy(app, state);
+  registerTemplates(app, state);
+  registerSignatures(app, state);
   app.all("/api/*", (c) => problem(c, 404, "not_found", "Not Found", "No such operation on this server."));
   registerStatic(app, options.webDist ?? null);
 
