@@ -105,7 +105,7 @@ describe.skipIf(!cardBuilt)("own signature on the account page", () => {
     const reads = (await requests(control, "/api/v1/me/signature")).filter((r) => r.method === "GET");
     expect(reads.map((r) => r.status)).toContain(404);
     expect(await card.getByRole("button", { name: single.remove!, exact: true }).count()).toBe(0);
-    // axe: own signature card, empty (the page's mailbox badges fail the contrast check of their own)
+    await expectAccessible(page); // own signature card, empty
 
     await text.click();
     await text.pressSequentially("Mira from support");
