@@ -19,7 +19,7 @@ import { TicketRow, prepareRows, rowTextsOf, type RowPress } from "./ticket-row"
 import { useNarrowSubjects } from "./subject-width";
 import { BulkToolbar, SelectLoadedBox, type Viewer } from "../bulk/toolbar";
 import { isChecked, useTicketSelection, type TicketSelection } from "../bulk/selection";
-import { createTicketMenuHandle, ticketMenuTriggerId, TicketMenuHost, type TicketMenuHandle } from "../ticket/menu";
+import { createTicketMenuHandle, TicketMenuHost, type TicketMenuHandle } from "../ticket/menu";
 import { useReaders } from "../ticket/presence";
 
 /** The search filters that a list sends, taken from the inbox state. */
@@ -342,7 +342,7 @@ export function TicketList({ state, conditions, listName, onStatus, onOrder, onS
     },
     [openId],
   );
-  const onMenu = useCallback((id: string) => menuHandle.open(ticketMenuTriggerId(id)), [menuHandle]);
+  const onMenu = useCallback((id: string) => menuHandle.open(id), [menuHandle]);
   const toolbarShown = selecting && (selection.count > 0 || selection.selection.all || selection.selection.busy);
   const { fetchNextPage } = pages;
   const loadNext = useCallback(() => void fetchNextPage({ cancelRefetch: false }), [fetchNextPage]);
