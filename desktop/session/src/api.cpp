@@ -2,6 +2,7 @@
 // reply record, and the JSON forms of both records.
 #include "internal.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 namespace corvane::session {
@@ -163,6 +164,45 @@ ApiResponse ReplyBody::reply(HttpResponse head) {
     return reply;
 }
 
+namespace {
+
+// Characters that the URL parser copies unchanged into a special URL's path and query.
+bool kept_by_parser(char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    return std::string_view("-._~!$&()*+,;=:@/%?").find(c) != std::string_view::npos;
+}
+
+// A path and query that the parser leaves exactly as they are.
+bool parses_as_written(std::string_view path) {
+    if (!path.starts_with('/')) return false;
+    for (char c : path)
+        if (!kept_by_parser(c)) return false;
+    std::string_view part = path.substr(0, path.find('?'));
+    // "%2e" may stand for a dot of a dot segment.
+    for (std::size_t i = 0; i + 2 < part.size(); ++i)
+        if (part[i] == '%' && part[i + 1] == '2' && (part[i + 2] == 'e' || part[i + 2] == 'E')) return false;
+    for (std::size_t start = 1; start <= part.size();) {
+        std::size_t end = std::min(part.find('/', start), part.size());
+        std::string_view segment = part.substr(start, end - start);
+        if (!segment.empty() && segment.find_first_not_of('.') == std::string_view::npos) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> api_request_url(const url::Url& server, std::string_view path) {
+    std::string base = server.href();
+    std::string joined = join_url(base, path);
+    // The server's written form ends its path with "/" and has neither query nor fragment.
+    if (base.ends_with('/') && base.find_first_of("?#") == std::string::npos && parses_as_written(path))
+        return joined;
+    auto target = url::parse(joined);
+    if (!target) return std::nullopt;
+    return target->href();
+}
+
 asio::awaitable<Result<ApiResponse, SessionError>> send_api_request(const HttpClient& client,
                                                                     const url::Url& server,
                                                                     std::string_view access_token,
@@ -173,12 +213,12 @@ asio::awaitable<Result<ApiResponse, SessionError>> send_api_request(const HttpCl
     auto invalid = [](std::string detail) {
         return SessionError::network(HttpError{HttpError::Kind::InvalidRequest, 0, std::move(detail)});
     };
-    auto target = url::parse(join_url(server.href(), request.path));
+    auto target = api_request_url(server, request.path);
     if (!target) co_return fail(invalid("the request URL does not parse"));
 
     HttpRequest http;
     http.method = std::string(method_name(request.method));
-    http.url = target->href();
+    http.url = std::move(*target);
     std::string authorization = "Bearer " + std::string(access_token);
     if (!is_header_safe(authorization)) co_return fail(invalid("the access token cannot be sent in a header"));
     // Kept out of diagnostics: the client logs no headers.
