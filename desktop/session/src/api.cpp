@@ -2,7 +2,6 @@
 // reply record, and the JSON forms of both records.
 #include "internal.hpp"
 
-#include <algorithm>
 #include <charconv>
 
 namespace corvane::session {
@@ -163,34 +162,6 @@ ApiResponse ReplyBody::reply(HttpResponse head) {
     }
     return reply;
 }
-
-namespace {
-
-// Characters that the URL parser copies unchanged into a special URL's path and query.
-bool kept_by_parser(char c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-    return std::string_view("-._~!$&()*+,;=:@/%?").find(c) != std::string_view::npos;
-}
-
-// A path and query that the parser leaves exactly as they are.
-bool parses_as_written(std::string_view path) {
-    if (!path.starts_with('/')) return false;
-    for (char c : path)
-        if (!kept_by_parser(c)) return false;
-    std::string_view part = path.substr(0, path.find('?'));
-    // "%2e" may stand for a dot of a dot segment.
-    for (std::size_t i = 0; i + 2 < part.size(); ++i)
-        if (part[i] == '%' && part[i + 1] == '2' && (part[i + 2] == 'e' || part[i + 2] == 'E')) return false;
-    for (std::size_t start = 1; start <= part.size();) {
-        std::size_t end = std::min(part.find('/', start), part.size());
-        std::string_view segment = part.substr(start, end - start);
-        if (!segment.empty() && segment.find_first_not_of('.') == std::string_view::npos) return false;
-        start = end + 1;
-    }
-    return true;
-}
-
-}  // namespace
 
 std::optional<std::string> api_request_url(const url::Url& server, std::string_view path) {
     std::string base = server.href();

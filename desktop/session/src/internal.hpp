@@ -70,6 +70,9 @@ bool is_header_safe(std::string_view text);
 
 // check_api_path: success, or Forbidden.
 Result<void, SessionError> check_api_path(std::string_view path);
+// A path (with its query) that the URL parser leaves exactly as written under any special scheme
+// and host: only characters it keeps as they are, no segment it could take for a dot segment.
+bool parses_as_written(std::string_view path);
 
 struct RequestBody {
     std::string content_type;

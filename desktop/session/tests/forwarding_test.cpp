@@ -142,6 +142,13 @@ TEST(ApiRequestUrl, EqualsTheParsersFormOfTheJoinedAddress) {
                 if (!url) continue;
                 EXPECT_EQ(*url, parsed->href()) << address << " " << path;
                 if (*url == join_url(server->href(), path)) ++unparsed;
+                // What the path rule relies on to leave such a path unparsed.
+                if (parses_as_written(path)) {
+                    auto alone = url::parse("https://api-path.invalid" + path);
+                    ASSERT_TRUE(alone.ok()) << path;
+                    EXPECT_EQ(alone->pathname() + (alone->query() ? "?" + *alone->query() : ""), path);
+                    EXPECT_FALSE(alone->fragment().has_value()) << path;
+                }
             }
         }
     }
