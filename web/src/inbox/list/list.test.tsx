@@ -259,6 +259,13 @@ describe("ticket list", () => {
     expect(second).toHaveAttribute("aria-expanded", "true");
     expect(first).toHaveAttribute("aria-expanded", "false");
     expect(document.querySelectorAll('[role="menu"]')).toHaveLength(1);
+    fireEvent.keyDown(screen.getByRole("menu"), { key: "Escape" });
+    await waitFor(() => expect(screen.queryByRole("menu")).toBeNull());
+
+    // As on a menu button, the arrow keys open it as well.
+    fireEvent.keyDown(first, { key: "ArrowDown" });
+    expect(await screen.findByRole("menu")).toBeInTheDocument();
+    expect(first).toHaveAttribute("aria-expanded", "true");
   });
 
   it.each([

@@ -296,6 +296,12 @@ export const TicketMenuButton = memo(function TicketMenuButton({ handle, id, lab
       title={label}
       onPointerDown={() => handle.pressStart(id)}
       onClick={(event) => handle.press(id, event.currentTarget)}
+      onKeyDown={(event) => {
+        // As on a menu button: the arrow keys open the menu too.
+        if (event.key !== "ArrowDown" && event.key !== "ArrowUp") return;
+        event.preventDefault();
+        handle.open(id, event.currentTarget);
+      }}
       className={cn(
         // Hidden by a transparent icon rather than by opacity: the button has nothing else to show
         // until it is hovered or focused, and an opacity per row would cost every scrolled frame.
