@@ -15,7 +15,13 @@
 // its easy one, the coroutine frames and the pool thread that watches the
 // client's sockets (its own context, so no second worker is woken per
 // answer; the figure still depends on how busy the machine is). The caller
-// on another thread adds the way to a worker and back.
+// on another thread adds the way to a worker and back. A profile of the
+// small answer shows the client's side spread thinly: curl (a little more
+// than its easy interface needs), the kernel (one more epoll wait and one
+// epoll_ctl per request, since Asio re-registers a descriptor for each
+// wait), and the run time's own work (scheduler, coroutine frames,
+// handlers, strings) with no single large part; the URL of a path already
+// in the parser's form is no longer parsed twice.
 #include "helpers.hpp"
 #include "internal.hpp"
 #include "test_server.hpp"
