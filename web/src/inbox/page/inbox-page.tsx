@@ -243,7 +243,8 @@ export function InboxPage({ state, me, role, onChange, navigationMore: Navigatio
   const listShown = Math.min(listStored, listLimit);
   const [bar, setBar] = useState<HTMLElement | null>(null);
 
-  const navigation = (
+  // Made again only when its own inputs change: a list's answer redraws the list, not the navigation.
+  const navigation = useMemo(() => (
     <NavigationPane
       tree={views.tree}
       selected={savedInEffect ? undefined : currentView?.id}
@@ -265,7 +266,7 @@ export function InboxPage({ state, me, role, onChange, navigationMore: Navigatio
       }
       narrow={!wide}
     />
-  );
+  ), [views.tree, savedInEffect, currentView?.id, openView, NavigationMore, state, me, role, onChange, counts, onGroups, wide]);
   const list = current.waiting ? (
     <section aria-busy className="flex min-h-0 flex-1 flex-col" data-list-waiting />
   ) : (
