@@ -23,6 +23,8 @@ import { registerReader } from "./routes/reader.js";
 import { registerPrivacy } from "./routes/privacy.js";
 import { registerDataSettings } from "./routes/data-settings.js";
 import { registerLegalChecks } from "./routes/legal-checks.js";
+import { registerMailboxes } from "./routes/mailboxes.js";
+import { registerArchive } from "./routes/archive.js";
 
 /** Paths under /api/v1 that answer without a signed-in person. */
 const PUBLIC_PATHS: (string | RegExp)[] = [
@@ -212,6 +214,8 @@ export function createFakeServer(options: FakeServerOptions = {}): FakeServer {
   registerPrivacy(app, state);
   registerDataSettings(app, state);
   registerLegalChecks(app, state);
+  registerMailboxes(app, state);
+  registerArchive(app, state);
   app.all("/api/*", (c) => problem(c, 404, "not_found", "Not Found", "No such operation on this server."));
   registerStatic(app, options.webDist ?? null);
 

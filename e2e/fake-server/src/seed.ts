@@ -14,6 +14,7 @@ import type {
 } from "./data.js";
 import { Rng, iso } from "./util.js";
 import { seedAutomation } from "./seed-automation.js";
+import { seedArchive } from "./seed-archive.js";
 
 /** The password of every seeded person. */
 export const SEED_PASSWORD = "Correct-Horse-7";
@@ -365,6 +366,7 @@ export function seedData(options: SeedOptions = {}): Data {
     viewing: new Map(),
     extra: new Map<string, unknown[]>([
       ...seedAutomation(now, users, groups),
+      ["archive-messages", seedArchive(now)],
       [
         "invitations",
         Object.values(SEED_INVITATIONS).map((i) => ({ ...i, company: company.name, used: false, revoked: false })),
