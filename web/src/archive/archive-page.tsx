@@ -63,21 +63,24 @@ function DateFilter({ label, value, onChange, inputRef }: { label: string; value
   return (
     <Field
       label={label}
+      // Always a trailing slot, so that the input stays the same element when the button comes and goes.
       trailing={
-        value !== "" ? (
-          <Button
-            type="button"
-            variant="ghost"
-            size="icon-sm"
-            aria-label={t("archive.clearDate")}
-            onClick={() => {
-              onChange("");
-              inputRef.current?.focus();
-            }}
-          >
-            <X aria-hidden />
-          </Button>
-        ) : undefined
+        <>
+          {value !== "" && (
+            <Button
+              type="button"
+              variant="ghost"
+              size="icon-sm"
+              aria-label={t("archive.clearDate")}
+              onClick={() => {
+                onChange("");
+                inputRef.current?.focus();
+              }}
+            >
+              <X aria-hidden />
+            </Button>
+          )}
+        </>
       }
     >
       <Input
