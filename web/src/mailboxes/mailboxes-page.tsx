@@ -139,13 +139,14 @@ function MailboxRow({ mailbox }: { mailbox: Mailbox }) {
         </td>
         <td className="py-3 text-end">
           <MenuRoot>
+            {/* "Configure" is the button's tooltip: a visible word that its name (the mailbox's) lacked would mislead speech input. */}
             <MenuTrigger
               ref={configureRef}
               aria-label={t("mailboxes.settingsOf", { address: mailbox.address })}
-              className={buttonClasses({ variant: "outline", size: "sm" })}
+              title={t("mailboxes.settings")}
+              className={buttonClasses({ variant: "outline", size: "icon-sm" })}
             >
               <Settings2 aria-hidden />
-              <span className="max-sm:sr-only">{t("mailboxes.settings")}</span>
             </MenuTrigger>
             <MenuContent>
               {PANELS.map((panel) => {
