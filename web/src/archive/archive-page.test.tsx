@@ -58,7 +58,7 @@ describe("ArchivePage", () => {
     expect(within(preview).queryByRole("button", { name: "Restore to ticket" })).toBeNull();
   });
 
-  it("restores with one key across a retry, toasts the ticket with a link to it and gives the focus back on close", async () => {
+  it("restores with one key across a retry and a new one after a success, toasts the ticket with a link and gives the focus back", async () => {
     const user = userEvent.setup();
     const server = serve(
       script({
@@ -77,9 +77,14 @@ describe("ArchivePage", () => {
     await user.click(restore);
     await waitFor(() => expect(toast.snapshot().map((shown) => shown.message)).toEqual(["Message was already restored to ticket #77"]));
     expect(toast.snapshot()[0]!.action).toMatchObject({ label: "Open ticket", href: "/?ticket=t%2F77" });
+    toast.dismiss();
+    await waitFor(() => expect(restore).toBeEnabled());
+    await user.click(restore);
+    await waitFor(() => expect(server.count("POST /archive/messages/a1/restore")).toBe(3));
     const keys = server.sent("POST /archive/messages/a1/restore").map((request) => request.headers.get("idempotency-key"));
     expect(keys[0]).toBeTruthy();
     expect(keys[1]).toBe(keys[0]);
+    expect(keys[2]).not.toBe(keys[1]);
 
     await user.click(within(preview).getByRole("button", { name: "Close" }));
     expect(screen.queryByRole("region", { name: "Archived message preview" })).toBeNull();
