@@ -25,6 +25,7 @@ import { registerDataSettings } from "./routes/data-settings.js";
 import { registerLegalChecks } from "./routes/legal-checks.js";
 import { registerMailboxes } from "./routes/mailboxes.js";
 import { registerArchive } from "./routes/archive.js";
+import { registerSignatures } from "./routes/signatures.js";
 
 /** Paths under /api/v1 that answer without a signed-in person. */
 const PUBLIC_PATHS: (string | RegExp)[] = [
@@ -216,6 +217,7 @@ export function createFakeServer(options: FakeServerOptions = {}): FakeServer {
   registerLegalChecks(app, state);
   registerMailboxes(app, state);
   registerArchive(app, state);
+  registerSignatures(app, state);
   app.all("/api/*", (c) => problem(c, 404, "not_found", "Not Found", "No such operation on this server."));
   registerStatic(app, options.webDist ?? null);
 

@@ -98,6 +98,9 @@ export const manifest = {
   draft: [
     "conflict", "takeTheirs", "keepMine", "colleagues", "colleagueWriting", "someone", "share", "saveFailed",
   ],
+  editor: [
+    "formatting", "bold", "italic", "underline", "bulletList", "linkedImage", "loading",
+  ],
   emailChange: [
     "title", "description", "open", "new", "password", "submit", "sent", "sentNext", "confirm.title", "confirm.text",
     "confirm.submit", "done.title", "done.text", "done.signIn", "done.totp", "invalid.title", "invalid.next",

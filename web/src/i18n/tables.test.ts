@@ -27,10 +27,10 @@ const completeGroups: readonly Group[] = [
 ];
 
 describe("manifest", () => {
-  it("holds 2,369 distinct keys in 68 groups, groups in alphabetical order", () => {
-    expect(groups).toHaveLength(68);
-    expect(allKeys).toHaveLength(2369);
-    expect(new Set(allKeys).size).toBe(2369);
+  it("holds 2,376 distinct keys in 69 groups, groups in alphabetical order", () => {
+    expect(groups).toHaveLength(69);
+    expect(allKeys).toHaveLength(2376);
+    expect(new Set(allKeys).size).toBe(2376);
     expect([...groups].sort((a, b) => a.toLowerCase().localeCompare(b.toLowerCase()))).toEqual(groups);
   });
 

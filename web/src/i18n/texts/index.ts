@@ -13,6 +13,7 @@ import desktop from "./desktop";
 import digest from "./digest";
 import download from "./download";
 import draft from "./draft";
+import editor from "./editor";
 import emailChange from "./emailChange";
 import erasure from "./erasure";
 import filters from "./filters";
@@ -83,6 +84,7 @@ export const groupTexts = [
   digest,
   download,
   draft,
+  editor,
   emailChange,
   erasure,
   filters,
