@@ -7,13 +7,13 @@ import { Fragment, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { MenuContent, MenuItem, MenuRoot, MenuTrigger, toast } from "@/app-shell";
 import { useGroups } from "@/inbox/data/groups";
+import { MailboxSignaturePanel } from "@/signatures";
 import { Alert, Button, buttonClasses, cn, EmptyState, Select, Spinner } from "@/ui";
 import { HistoryPanel } from "./history-panel";
 import { ArchiveImportPanel } from "./import-panel";
 import { MailboxLoginForm } from "./login-form";
 import { PANELS, type Mailbox, type PanelKind } from "./model";
 import { useDefaultGroupChange, useMailboxes } from "./queries";
-import { MailboxSignaturePanel } from "./signature-slot";
 
 /** The select's value for "No group" (the kit's select takes no empty value). */
 const NO_GROUP = "none";
@@ -98,7 +98,7 @@ function Panel({ kind, mailbox, onClose }: { kind: PanelKind; mailbox: Mailbox; 
       </div>
       {kind === "history" && <HistoryPanel mailbox={mailbox} />}
       {kind === "import" && <ArchiveImportPanel mailbox={mailbox} />}
-      {kind === "signature" && <MailboxSignaturePanel mailbox={mailbox} />}
+      {kind === "signature" && <MailboxSignaturePanel mailboxId={mailbox.id} />}
       {kind === "password" && <MailboxLoginForm mailbox={mailbox} />}
     </section>
   );
