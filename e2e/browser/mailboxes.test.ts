@@ -5,10 +5,12 @@
 import type { Locator, Page } from "playwright-core";
 import { describe } from "vitest";
 import { mailboxDetails, WRONG_PASSWORD } from "../fake-server/src/routes/mailboxes.js";
+import { mailboxSignature } from "../fake-server/src/routes/signatures.js";
 import { SEED_USERS } from "../fake-server/src/seed.js";
 import type { RunningFakeServer } from "../fake-server/src/serve.js";
 import historyTexts from "../../web/src/i18n/texts/history";
 import mailboxesTexts from "../../web/src/i18n/texts/mailboxes";
+import signatureTexts from "../../web/src/i18n/texts/signature";
 import { expectAccessible } from "./accessibility.js";
 import { expect, openApp, requests, screenBuilt, signIn, test } from "./fixtures.js";
 
@@ -16,6 +18,7 @@ import { expect, openApp, requests, screenBuilt, signIn, test } from "./fixtures
 const settle = { timeout: 15_000 };
 const mb = mailboxesTexts.texts.en;
 const hist = historyTexts.texts.en;
+const single = signatureTexts.texts.en;
 
 async function openMailboxes(page: Page, fake: RunningFakeServer): Promise<void> {
   await signIn(page, fake, SEED_USERS.admin);
@@ -99,6 +102,21 @@ describe.skipIf(!screenBuilt("/settings/mailboxes"))("mailboxes page", () => {
     await toastText(page, `Import cancelled, ${trashed} tickets moved to the trash.`).waitFor(settle);
     await panel.getByText(/^Cancelled .+: older history is not read until the depth is set again\.$/).waitFor(settle);
     expect(own.filter((t) => t.trash).length).toBe(trashed);
+  });
+
+  test("the signature panel writes the mailbox's own signature", async ({ page, fake }) => {
+    const support = fake.state.data.mailAccounts[0]!;
+    await openMailboxes(page, fake);
+    const panel = await openPanel(page, support.address, single["mailbox.toggle"]!);
+    await panel.getByText(single["mailbox.description"]!, { exact: true }).waitFor(settle);
+    const text = panel.getByRole("textbox", { name: single.field!, exact: true });
+    await text.waitFor(settle);
+    await expectAccessible(page);
+    await text.click();
+    await text.pressSequentially("The Northwind support team");
+    await panel.getByRole("button", { name: single.save!, exact: true }).click();
+    await panel.getByText(single.saved!, { exact: true }).waitFor(settle);
+    expect(mailboxSignature(fake.state, support.id)).toMatchObject({ body_text: "The Northwind support team" });
   });
 
   test("a refused new password changes nothing; the right one clears the sign-in error", async ({ page, fake, control }) => {
