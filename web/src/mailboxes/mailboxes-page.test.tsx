@@ -99,6 +99,38 @@ describe("MailboxesPage panels", () => {
     expect(screen.getByRole("button", { name: "Save" })).toBeEnabled();
   });
 
+  it("counts the chosen depth, clears the result when the depth changes and names a refused login", async () => {
+    const user = userEvent.setup();
+    const server = serve(
+      script({
+        "POST /mail-accounts/m1/history/estimate": [
+          { body: { total: 1520, folders: [{ name: "INBOX", in_period: 1500, stored: 20 }, { name: "Shared", in_period: null, stored: 0 }] } },
+          { status: 422, body: { code: "mailbox_check_failed", detail: "login_refused" } },
+        ],
+      }),
+    );
+    renderPage(<MailboxesPage />);
+    await screen.findByText("support");
+    await openPanel(user, grouped.address, "History");
+    const panel = await screen.findByRole("region", { name: "History" });
+    const count = await within(panel).findByRole("button", { name: "Count the messages" });
+    await user.click(count);
+    const result = await within(panel).findByRole("status", { name: "Messages within the period" });
+    expect(result).toHaveTextContent("1,520 messages in the period");
+    expect(within(result).getAllByRole("listitem").map((line) => line.textContent)).toEqual([
+      "INBOX: 1,500 messages, stored already: 20",
+      "Shared: the server cannot count, stored already: 0",
+    ]);
+    expect(server.sent("POST /mail-accounts/m1/history/estimate")[0]!.body).toEqual({ history_days: 90 });
+
+    await user.click(within(panel).getByRole("combobox"));
+    await user.click(await screen.findByRole("option", { name: "All mail" }));
+    expect(within(panel).queryByRole("status", { name: "Messages within the period" })).toBeNull();
+    await user.click(count);
+    expect(await within(panel).findByText("The server refused the mailbox login.")).toBeVisible();
+    expect(server.sent("POST /mail-accounts/m1/history/estimate")[1]!.body).toEqual({ history_days: null });
+  });
+
   it("says when the group could not be saved and goes back to the saved group", async () => {
     const user = userEvent.setup();
     const server = serve(script({ "PUT /mail-accounts/m1/default-group": { status: 500, body: { code: "internal" } } }));
