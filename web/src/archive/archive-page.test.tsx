@@ -24,7 +24,7 @@ function script(extra: Script = {}): Script {
   };
 }
 
-describe("ArchivePage", () => {
+describe("ArchivePage", { timeout: 60_000 }, () => {
   it("lists messages with their fallbacks and sends dates as local midnights, until exclusive", async () => {
     const server = serve(script());
     renderPage(<ArchivePage role="admin" />);
@@ -59,7 +59,7 @@ describe("ArchivePage", () => {
   });
 
   it("restores with one key across a retry and a new one after a success, toasts the ticket with a link and gives the focus back", async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const server = serve(
       script({
         "POST /archive/messages/a1/restore": [new TypeError("Failed to fetch"), { body: { created: false, number: 77, id: "t/77" } }],

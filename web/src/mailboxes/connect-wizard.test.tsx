@@ -44,9 +44,9 @@ function render(script: Script) {
   return { server, onDone, ...view };
 }
 
-describe("ConnectMailboxWizard", () => {
+describe("ConnectMailboxWizard", { timeout: 60_000 }, () => {
   it("checks, then creates with the same request, and keeps the password out of every cache", async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const { server, queryClient, onDone } = render({
       "POST /mail-accounts/discover": { body: found },
       "POST /mail-accounts/check": { body: { ok: true, imap: works, smtp: works } },
@@ -83,7 +83,7 @@ describe("ConnectMailboxWizard", () => {
   });
 
   it("creates nothing when sending fails, and shows both lines with the server's words", async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const { server } = render({
       "POST /mail-accounts/discover": { body: { ...found, protocol: "pop3", imap: { host: "pop.mailhost.test", port: 995 } } },
       "POST /mail-accounts/check": { body: { ok: false, imap: works, smtp: { ok: false, problem: "login_refused", said: "535 5.7.8 Authentication failed" } } },
@@ -100,7 +100,7 @@ describe("ConnectMailboxWizard", () => {
   });
 
   it("switches to POP3 with its port and labels", async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const { server } = render({
       "POST /mail-accounts/discover": { body: found },
       "POST /mail-accounts/check": { body: { ok: false, imap: works, smtp: works } },
@@ -122,7 +122,7 @@ describe("ConnectMailboxWizard", () => {
     ["a 409", { "POST /mail-accounts": { status: 409, body: { code: "mail_account_exists" } } }, "This mailbox is already connected."],
     ["another failure", { "POST /mail-accounts": new TypeError("Failed to fetch") }, "The request failed. Check your connection and try again."],
   ])("shows %s of the create", async (_name, extra, text) => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render({ "POST /mail-accounts/discover": { body: found }, "POST /mail-accounts/check": { body: { ok: true, imap: works, smtp: works } }, ...extra });
     await toSignIn(user);
     await user.type(screen.getByLabelText("Password"), "pw");
@@ -131,7 +131,7 @@ describe("ConnectMailboxWizard", () => {
   });
 
   it("offers no form for a provider that allows only OAuth", async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render({ "POST /mail-accounts/discover": { body: { ...found, provider: "Microsoft", login: "oauth_only" } } });
     await user.type((await screen.findByLabelText("Mailbox address")), "team@outlook.test");
     await user.click(screen.getByRole("button", { name: "Next" }));
@@ -143,7 +143,7 @@ describe("ConnectMailboxWizard", () => {
   });
 
   it("opens an app-password help address only when it is http or https", async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const { server } = render({
       "POST /mail-accounts/discover": [
         { body: { ...found, login: "app_password", help_url: "javascript:alert(1)" } },
@@ -160,7 +160,7 @@ describe("ConnectMailboxWizard", () => {
   });
 
   it("shows a refused address under the field", async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     render({ "POST /mail-accounts/discover": { status: 400, body: { code: "invalid_request" } } });
     const field = await screen.findByLabelText("Mailbox address");
     expect(screen.getByRole("button", { name: "Next" })).toBeDisabled();

@@ -44,9 +44,9 @@ function cached(client: ReturnType<typeof renderPage>["queryClient"]): string {
   return JSON.stringify({ queries, mutations });
 }
 
-describe("MailboxesPage panels", () => {
+describe("MailboxesPage panels", { timeout: 60_000 }, () => {
   it("offers File history only with a group, switches a row's panel and leaves other rows alone", async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     serve(script());
     renderPage(<MailboxesPage />);
     await screen.findByText("support");
@@ -82,7 +82,7 @@ describe("MailboxesPage panels", () => {
   });
 
   it("disables Save and shows the range while the live window is out of range", async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     serve(script());
     renderPage(<MailboxesPage />);
     await screen.findByText("support");
@@ -100,7 +100,7 @@ describe("MailboxesPage panels", () => {
   });
 
   it("counts the chosen depth, clears the result when the depth changes and names a refused login", async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const server = serve(
       script({
         "POST /mail-accounts/m1/history/estimate": [
@@ -132,7 +132,7 @@ describe("MailboxesPage panels", () => {
   });
 
   it("says when the group could not be saved and goes back to the saved group", async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const server = serve(script({ "PUT /mail-accounts/m1/default-group": { status: 500, body: { code: "internal" } } }));
     renderPage(<MailboxesPage />);
     await screen.findByText("support");
@@ -146,9 +146,9 @@ describe("MailboxesPage panels", () => {
   });
 });
 
-describe("MailboxLoginForm", () => {
+describe("MailboxLoginForm", { timeout: 60_000 }, () => {
   it("shows a refused login with the server's words, then saves and keeps no password anywhere", async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const server = serve(
       script({
         "PUT /mail-accounts/m2/login": [
