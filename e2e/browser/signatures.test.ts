@@ -98,10 +98,14 @@ describe.skipIf(!cardBuilt)("own signature on the account page", () => {
     const card = page.locator("[data-slot=card]").filter({ has: page.getByText(single["own.title"]!, { exact: true }) });
     const text = card.getByRole("textbox", { name: single.field!, exact: true });
     await text.waitFor(settle);
+    // The own signature and the own text blocks close the page, in this order.
+    await page.getByText("My text blocks", { exact: true }).waitFor(settle);
+    const titles = await page.locator("[data-slot=card-title]").allInnerTexts();
+    expect(titles.slice(-2)).toEqual([single["own.title"], "My text blocks"]);
     const reads = (await requests(control, "/api/v1/me/signature")).filter((r) => r.method === "GET");
     expect(reads.map((r) => r.status)).toContain(404);
     expect(await card.getByRole("button", { name: single.remove!, exact: true }).count()).toBe(0);
-    // axe: own signature card, empty (the page's mailbox badges fail the contrast check of their own)
+    await expectAccessible(page); // own signature card, empty
 
     await text.click();
     await text.pressSequentially("Mira from support");

@@ -14,6 +14,7 @@ import type {
 } from "./data.js";
 import { Rng, iso } from "./util.js";
 import { seedAutomation } from "./seed-automation.js";
+import { seedTemplates } from "./seed-templates.js";
 import { seedArchive } from "./seed-archive.js";
 
 /** The password of every seeded person. */
@@ -374,6 +375,7 @@ export function seedData(options: SeedOptions = {}): Data {
     viewing: new Map(),
     extra: new Map<string, unknown[]>([
       ...seedAutomation(now, users, groups),
+      ...seedTemplates(users, mailAccounts, groups),
       ["archive-messages", seedArchive(now)],
       [
         "invitations",

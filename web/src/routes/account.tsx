@@ -5,6 +5,7 @@ import { useTranslation } from "react-i18next";
 import { AccountPage } from "@/account";
 import { AppShell, SessionGate } from "@/app-shell";
 import { OwnSignatureCard } from "@/signatures";
+import { TextBlockList } from "@/text-blocks";
 import { useGoToSignIn } from "./-placeholder";
 
 function AccountRoute() {
@@ -16,7 +17,7 @@ function AccountRoute() {
         <AppShell user={user} onSignedOut={goToSignIn}>
           <main id="main" className="flex min-h-0 flex-1 flex-col overflow-y-auto">
             <h1 className="sr-only">{t("app.name")}</h1>
-            <AccountPage user={user} signatureCard={<OwnSignatureCard />} />
+            <AccountPage user={user} signatureCard={<OwnSignatureCard />} textBlocksCard={<TextBlockList shared={false} />} />
           </main>
         </AppShell>
       )}
