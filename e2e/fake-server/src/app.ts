@@ -26,6 +26,8 @@ import { registerLegalChecks } from "./routes/legal-checks.js";
 import { registerSla } from "./routes/sla.js";
 import { registerAfterbuy } from "./routes/afterbuy.js";
 import { registerTemplates } from "./routes/templates.js";
+import { registerMailboxes } from "./routes/mailboxes.js";
+import { registerArchive } from "./routes/archive.js";
 import { registerSignatures } from "./routes/signatures.js";
 
 /** Paths under /api/v1 that answer without a signed-in person. */
@@ -219,6 +221,8 @@ export function createFakeServer(options: FakeServerOptions = {}): FakeServer {
   registerSla(app, state);
   registerAfterbuy(app, state);
   registerTemplates(app, state);
+  registerMailboxes(app, state);
+  registerArchive(app, state);
   registerSignatures(app, state);
   app.all("/api/*", (c) => problem(c, 404, "not_found", "Not Found", "No such operation on this server."));
   registerStatic(app, options.webDist ?? null);
