@@ -5,6 +5,7 @@
 // gives neutral answers (no template fills, no signature).
 
 import type { ReactNode } from "react";
+import { useReplyAiTools } from "@/ai/reply-tools";
 import type { Draft, PlacedSignature, ReplyContext, SignatureState } from "./types";
 import type { TemplateFill } from "./rules";
 
@@ -69,6 +70,6 @@ export const composerContent: ComposerContent = {
 
 /** The tools' pieces for this render of the composer. */
 export function useComposerParts(api: ComposerApi): ComposerParts {
-  void api;
-  return {};
+  const ai = useReplyAiTools(api);
+  return { ...ai };
 }
