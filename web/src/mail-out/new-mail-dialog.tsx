@@ -2,9 +2,11 @@
 
 import { useQueryClient } from "@tanstack/react-query";
 import { Mail } from "lucide-react";
-import { useRef, useState } from "react";
+import { useContext, useRef, useState } from "react";
+import { createPortal } from "react-dom";
 import { useTranslation } from "react-i18next";
 import { toast } from "@/app-shell/toast";
+import { ActionsBarSlot } from "@/inbox/page/actions-bar";
 import { RichEditor } from "@/editor";
 import { cleanComposerHtml, htmlToPlainText, textToHtml } from "@/message";
 import {
@@ -205,18 +207,28 @@ export function NewMailDialog({ onClose, onSent }: NewMailDialogProps) {
   );
 }
 
-/** "New email" in the inbox's actions bar: hidden once the mailboxes are known and none may send. */
+/**
+ * "New email" in the inbox's actions bar: hidden once the mailboxes are known and none may send.
+ * Only the button goes into the bar; the dialog stays where this component is, so a change of
+ * layout (which makes the bar anew) keeps an email being written.
+ */
 export function NewMailButton({ onSent }: { onSent: (ticket: string) => void }) {
   const { t } = useTranslation();
+  const bar = useContext(ActionsBarSlot);
   const mailboxes = useSendingMailboxes();
   const [open, setOpen] = useState(false);
-  if (mailboxes.isSuccess && mailboxes.sending.length === 0) return null;
+  const hidden = mailboxes.isSuccess && mailboxes.sending.length === 0;
   return (
     <>
-      <Button size="sm" variant="outline" onClick={() => setOpen(true)}>
-        <Mail aria-hidden />
-        {t("newMail.open")}
-      </Button>
+      {bar &&
+        !hidden &&
+        createPortal(
+          <Button size="sm" variant="outline" onClick={() => setOpen(true)}>
+            <Mail aria-hidden />
+            {t("newMail.open")}
+          </Button>,
+          bar,
+        )}
       {open && (
         <NewMailDialog
           onClose={() => setOpen(false)}
