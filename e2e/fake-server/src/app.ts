@@ -23,6 +23,7 @@ import { registerReader } from "./routes/reader.js";
 import { registerPrivacy } from "./routes/privacy.js";
 import { registerDataSettings } from "./routes/data-settings.js";
 import { registerLegalChecks } from "./routes/legal-checks.js";
+import { registerReplies } from "./routes/replies.js";
 import { registerOutgoing } from "./routes/outgoing.js";
 
 /** Paths under /api/v1 that answer without a signed-in person. */
@@ -213,6 +214,7 @@ export function createFakeServer(options: FakeServerOptions = {}): FakeServer {
   registerPrivacy(app, state);
   registerDataSettings(app, state);
   registerLegalChecks(app, state);
+  registerReplies(app, state);
   registerOutgoing(app, state);
   app.all("/api/*", (c) => problem(c, 404, "not_found", "Not Found", "No such operation on this server."));
   registerStatic(app, options.webDist ?? null);

@@ -150,6 +150,8 @@ function ComposerOf(props: ReplyComposerProps) {
 
 interface FrameProps extends ReplyComposerProps {
   touched: boolean;
+  /** To holds no address yet: the default addressee shows beside the title. */
+  toEmpty?: boolean;
   loading?: boolean;
   children?: ReactNode;
   footer?: ReactNode;
@@ -157,7 +159,7 @@ interface FrameProps extends ReplyComposerProps {
 }
 
 /** The section around the composer: the toggle or the title row, the content and the sticky footer. */
-function ComposerFrame({ collapsible = false, open, onOpenChange, defaultTo, touched, loading = false, children, footer, onKeyDown, focusRequest = 0 }: FrameProps) {
+function ComposerFrame({ collapsible = false, open, onOpenChange, defaultTo, touched, toEmpty = true, loading = false, children, footer, onKeyDown, focusRequest = 0 }: FrameProps) {
   const { t } = useTranslation();
   const controlled = open !== undefined;
   const [ownOpen, setOwnOpen] = useState(!collapsible);
@@ -182,7 +184,7 @@ function ComposerFrame({ collapsible = false, open, onOpenChange, defaultTo, tou
         {closable && (
           <div className="flex items-center gap-2">
             <h2 className="text-sm font-semibold">{t("reply.title")}</h2>
-            {defaultTo && <span className="truncate text-xs text-muted-foreground" data-default-to="">{`${t("reply.to")}: ${defaultTo}`}</span>}
+            {defaultTo && toEmpty && <span className="truncate text-xs text-muted-foreground" data-default-to="">{`${t("reply.to")}: ${defaultTo}`}</span>}
             <Button type="button" size="sm" variant="ghost" className="ms-auto" onClick={() => onOpenChange(false)}>
               {t("reply.collapse")}
             </Button>
@@ -527,7 +529,7 @@ function ComposerBody(props: BodyProps) {
   );
 
   return (
-    <ComposerFrame {...props} touched={touched} footer={footer} onKeyDown={onKeyDown}>
+    <ComposerFrame {...props} touched={touched} toEmpty={envelope.to.length === 0} footer={footer} onKeyDown={onKeyDown}>
       <EnvelopeFields idPrefix={id} envelope={envelope} context={context} generation={fieldsGeneration} onMode={applyMode} onChange={editEnvelope} />
       <div role="toolbar" aria-label={t("reply.files.label")} className="flex flex-wrap items-center gap-2" data-composer-tools="">
         <AttachButton disabled={sending} onFiles={upload} />
