@@ -23,6 +23,8 @@ import { registerReader } from "./routes/reader.js";
 import { registerPrivacy } from "./routes/privacy.js";
 import { registerDataSettings } from "./routes/data-settings.js";
 import { registerLegalChecks } from "./routes/legal-checks.js";
+import { registerTemplates } from "./routes/templates.js";
+import { registerSignatures } from "./routes/signatures.js";
 import { registerReplies } from "./routes/replies.js";
 import { registerOutgoing } from "./routes/outgoing.js";
 
@@ -214,6 +216,8 @@ export function createFakeServer(options: FakeServerOptions = {}): FakeServer {
   registerPrivacy(app, state);
   registerDataSettings(app, state);
   registerLegalChecks(app, state);
+  registerTemplates(app, state);
+  registerSignatures(app, state);
   registerReplies(app, state);
   registerOutgoing(app, state);
   app.all("/api/*", (c) => problem(c, 404, "not_found", "Not Found", "No such operation on this server."));

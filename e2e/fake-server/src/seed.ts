@@ -14,6 +14,7 @@ import type {
 } from "./data.js";
 import { Rng, iso } from "./util.js";
 import { seedAutomation } from "./seed-automation.js";
+import { seedTemplates } from "./seed-templates.js";
 
 /** The password of every seeded person. */
 export const SEED_PASSWORD = "Correct-Horse-7";
@@ -48,6 +49,14 @@ export const SEED_TENANT_SETTINGS = {
   shared_file_days: 14,
   ai_enabled: true,
   legal_check_enabled: false,
+  signature_required: false,
+} as const;
+
+/** The company signature the seed starts with: the fallback, the default of the group "Support". */
+export const SEED_SIGNATURE = {
+  name: "Northwind support",
+  body_html: "<p>Kind regards</p><p>{{agent.name}}, Northwind support</p>",
+  body_text: "Kind regards\n\n{{agent.name}}, Northwind support",
 } as const;
 
 /** The company's trusted sender domains in the seed. */
@@ -365,6 +374,7 @@ export function seedData(options: SeedOptions = {}): Data {
     viewing: new Map(),
     extra: new Map<string, unknown[]>([
       ...seedAutomation(now, users, groups),
+      ...seedTemplates(users, mailAccounts, groups),
       [
         "invitations",
         Object.values(SEED_INVITATIONS).map((i) => ({ ...i, company: company.name, used: false, revoked: false })),
@@ -409,6 +419,23 @@ export function seedData(options: SeedOptions = {}): Data {
         ],
       ],
       ["tenant_settings", [{ ...SEED_TENANT_SETTINGS }]],
+      [
+        "signatures",
+        [
+          {
+            id: "signature-1",
+            version: 1,
+            ...SEED_SIGNATURE,
+            ungrouped: true,
+            fallback: true,
+            groups: [
+              { group_id: support.id, default: true },
+              { group_id: sales.id, default: false },
+            ],
+            updated_at: iso(now - 3 * 86400_000),
+          },
+        ],
+      ],
       ["trusted_senders", SEED_TRUSTED_DOMAINS.map((value, index) => ({ id: `trusted-${index + 1}`, kind: "domain", value }))],
     ]),
     aiStatus: { enabled: true, available: true, legal_check: true },

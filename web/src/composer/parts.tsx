@@ -6,6 +6,7 @@
 
 import type { ReactNode } from "react";
 import { useReplyAiTools } from "@/ai/reply-tools";
+import { templateComposerContent, useTemplateTools } from "@/composer-content/composer-tools";
 import type { Draft, PlacedSignature, ReplyContext, SignatureState } from "./types";
 import type { TemplateFill } from "./rules";
 
@@ -63,13 +64,14 @@ export interface ComposerContent {
 }
 
 export const composerContent: ComposerContent = {
-  fillTemplate: () => null,
-  defaultSignature: () => null,
-  hasSignatureChoices: () => false,
+  fillTemplate: templateComposerContent.fillTemplate,
+  defaultSignature: templateComposerContent.defaultSignature,
+  hasSignatureChoices: templateComposerContent.hasSignatureChoices,
 };
 
 /** The tools' pieces for this render of the composer. */
 export function useComposerParts(api: ComposerApi): ComposerParts {
+  const templates = useTemplateTools(api);
   const ai = useReplyAiTools(api);
-  return { ...ai };
+  return { ...templates, ...ai };
 }

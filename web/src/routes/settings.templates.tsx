@@ -1,8 +1,13 @@
 import { createFileRoute } from "@tanstack/react-router";
-import { SettingsPlaceholder } from "./-placeholder";
+import { TemplatesPage } from "@/templates";
+import { SettingsPage } from "./-settings-page";
 
 function TemplatesSettingsRoute() {
-  return <SettingsPlaceholder title="templates.title" />;
+  return (
+    <SettingsPage>
+      <TemplatesPage />
+    </SettingsPage>
+  );
 }
 
 export const Route = createFileRoute("/settings/templates")({ component: TemplatesSettingsRoute });

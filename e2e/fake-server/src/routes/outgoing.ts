@@ -8,6 +8,7 @@ import type { Message, Ticket, User } from "../data.js";
 import { badRequest, forbidden, json, jsonBody, noContent, notFound, problem } from "../http.js";
 import type { ServerState } from "../state.js";
 import type { OutboxRecord } from "./reader.js";
+import { defaultTemplateId, replyTemplates } from "./templates.js";
 
 /** A file uploaded for a reply or forward (`ticket_id` set) or for new mail (null). */
 export interface UploadRecord {
@@ -120,10 +121,20 @@ export function registerOutgoing(app: App, state: ServerState): void {
     if (t instanceof Response) return t;
     const user = me(c);
     const account = state.data.mailAccounts.find((a) => a.id === t.mail_account_id);
+    const group = state.data.groups.find((g) => g.id === t.group_id);
     return json({
-      templates: [],
-      variables: { "agent.name": user.name, "agent.email": user.email, "mailbox.address": account?.address ?? "" },
-      default_template_id: null,
+      templates: replyTemplates(state).map(({ id, name, body_html }) => ({ id, name, body_html })),
+      variables: {
+        "agent.name": user.name,
+        "agent.email": user.email,
+        "mailbox.address": account?.address ?? "",
+        "customer.email": t.contact_email,
+        "customer.name": t.contact_email.split("@")[0] ?? "",
+        "ticket.number": String(t.number),
+        "ticket.subject": t.subject,
+        "group.name": group?.name ?? "",
+      },
+      default_template_id: defaultTemplateId(state, t.group_id, t.mail_account_id),
       signature: { level: "user", name: "My signature", body_html: "<p>Best regards,<br>{{agent.name}}</p>", body_text: "Best regards,\n{{agent.name}}" },
       signatures: [{ id: "sig-formal", level: "mailbox", name: "Formal", body_html: "<p>Yours faithfully,<br>{{agent.name}}</p>", body_text: "Yours faithfully,\n{{agent.name}}" }],
       signature_required: false,

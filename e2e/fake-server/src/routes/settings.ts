@@ -76,6 +76,8 @@ interface TenantSettings {
   shared_file_days: number;
   ai_enabled: boolean;
   legal_check_enabled: boolean;
+  /** Every message carries the group's signature, which cannot be removed or edited in it. */
+  signature_required?: boolean;
 }
 
 interface TrustedSender {
@@ -194,7 +196,7 @@ export function registerSettings(app: App, state: ServerState): void {
       if (!Number.isInteger(v) || (v as number) < 1 || (v as number) > 90) return badRequest(c, "shared_file_days is 1 to 90.");
       next.shared_file_days = v as number;
     }
-    for (const flag of ["ai_enabled", "legal_check_enabled"] as const) {
+    for (const flag of ["ai_enabled", "legal_check_enabled", "signature_required"] as const) {
       if (flag in body) {
         if (typeof body[flag] !== "boolean") return badRequest(c, `${flag} is a boolean.`);
         next[flag] = body[flag];
