@@ -116,7 +116,8 @@ describe.skipIf(!screenBuilt("/"))("forward and new mail", () => {
     await send.click();
     await toastText(page, "Forwarded").waitFor({ timeout: 20_000 });
     expect(sentMail(fake)).toHaveLength(1);
-    expect(sentMail(fake)[0]!.body).toMatchObject({ thread: true, body_text: "Please have a look.\n\nBest regards,\nAaron Agent", signature: "placed" });
+    // No signature of the person's own: the company's are offered, none is placed.
+    expect(sentMail(fake)[0]!.body).toMatchObject({ thread: true, body_text: "Please have a look.", signature: "removed" });
     const posts = (await requests(control, `/api/v1/tickets/${ticket.id}/forwards`)).filter((r) => r.method === "POST");
     expect(posts).toHaveLength(2);
     expect(posts[0]!.headers["idempotency-key"]).toBeTruthy();
