@@ -120,10 +120,10 @@ export async function finishes(promise: Promise<unknown>, ms: number): Promise<b
 const browserPids = new WeakMap<Browser, number>();
 
 /** Debian's Chromium, headless, with the id of its main process kept in case closing it gets stuck. */
-export async function launchBrowser(): Promise<Browser> {
+export async function launchBrowser(args: string[] = []): Promise<Browser> {
   const executablePath = chromiumPath();
   if (!executablePath) throw new Error("Chromium is not on PATH (Debian package chromium)");
-  const browser = await chromium.launch({ executablePath, headless: true });
+  const browser = await chromium.launch({ executablePath, headless: true, args });
   try {
     const cdp = await browser.newBrowserCDPSession();
     const { processInfo } = (await cdp.send("SystemInfo.getProcessInfo")) as { processInfo: { type: string; id: number }[] };

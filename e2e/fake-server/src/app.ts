@@ -29,6 +29,8 @@ import { registerTemplates } from "./routes/templates.js";
 import { registerMailboxes } from "./routes/mailboxes.js";
 import { registerArchive } from "./routes/archive.js";
 import { registerSignatures } from "./routes/signatures.js";
+import { registerReplies } from "./routes/replies.js";
+import { registerOutgoing } from "./routes/outgoing.js";
 
 /** Paths under /api/v1 that answer without a signed-in person. */
 const PUBLIC_PATHS: (string | RegExp)[] = [
@@ -224,6 +226,8 @@ export function createFakeServer(options: FakeServerOptions = {}): FakeServer {
   registerMailboxes(app, state);
   registerArchive(app, state);
   registerSignatures(app, state);
+  registerReplies(app, state);
+  registerOutgoing(app, state);
   app.all("/api/*", (c) => problem(c, 404, "not_found", "Not Found", "No such operation on this server."));
   registerStatic(app, options.webDist ?? null);
 

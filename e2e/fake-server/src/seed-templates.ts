@@ -41,7 +41,8 @@ export function seedTemplates(users: readonly User[], mailAccounts: readonly Mai
       id: SEED_TEMPLATES.friendly.id,
       version: 1,
       name: SEED_TEMPLATES.friendly.name,
-      body_html: "<p>Hello {{customer.name}},</p><p>{{reply.body}}</p><p>Best regards, {{agent.name}}</p>",
+      // As an older editor wrote it: <b> and line breaks between the blocks, which the editor of today writes otherwise.
+      body_html: "<p>Hello {{customer.name}},</p>\n<p>{{reply.body}}</p>\n<p>Best regards, <b>{{agent.name}}</b></p>",
       body_text: "Hello {{customer.name}},\n\n{{reply.body}}\n\nBest regards, {{agent.name}}",
     },
     {
@@ -52,10 +53,9 @@ export function seedTemplates(users: readonly User[], mailAccounts: readonly Mai
       body_text: "Dear customer,\n\n{{reply.body}}\n\nYours sincerely",
     },
   ];
-  const defaults: TemplateDefaultRecord[] = [
-    { scope: "global", target_id: null, template_id: SEED_TEMPLATES.friendly.id, version: 1 },
-    { scope: "mailbox", target_id: mailAccounts[0]!.id, template_id: SEED_TEMPLATES.formal.id, version: 1 },
-  ];
+  // No defaults: a reply then starts without a template unless a test assigns one.
+  const defaults: TemplateDefaultRecord[] = [];
+  void mailAccounts;
   void groups;
   const blocks: TextBlockRecord[] = [
     {

@@ -10,7 +10,7 @@ describe("reply templates", () => {
     const c = await inProcess().signedIn(SEED_USERS.admin);
     const listed = (await c.get("/api/v1/reply-templates")).body;
     expect(listed.templates.map((t: { name: string }) => t.name)).toEqual([SEED_TEMPLATES.friendly.name, SEED_TEMPLATES.formal.name]);
-    expect(listed.defaults).toContainEqual({ scope: "global", target_id: null, template_id: SEED_TEMPLATES.friendly.id, version: 1 });
+    expect(listed.defaults).toEqual([]);
 
     const body = { name: " Short ", body_html: `<p>Hi</p>${slot}`, body_text: "Hi\n\n{{reply.body}}" };
     const created = await c.post("/api/v1/reply-templates", body);
@@ -31,6 +31,8 @@ describe("reply templates", () => {
 
   it("keeps an assigned template from deletion and guards defaults by their expected version", async () => {
     const c = await inProcess().signedIn(SEED_USERS.admin);
+    const first = await c.put("/api/v1/reply-template-defaults", { scope: "global", target_id: null, template_id: SEED_TEMPLATES.friendly.id, expected_version: 0 });
+    expect(first.body).toEqual({ scope: "global", target_id: null, template_id: SEED_TEMPLATES.friendly.id, version: 1 });
     const inUse = await c.delete(`/api/v1/reply-templates/${SEED_TEMPLATES.friendly.id}`, { headers: { "if-match": '"1"' } });
     expect([inUse.status, inUse.body.code]).toEqual([409, "template_in_use"]);
 

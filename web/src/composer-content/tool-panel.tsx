@@ -26,7 +26,11 @@ export function ToolPanel({ label, icon, disabled, className, children }: ToolPa
   useEffect(() => {
     if (!open) return;
     const outside = (event: PointerEvent) => {
-      if (root.current && event.target instanceof Node && !root.current.contains(event.target)) setOpen(false);
+      const target = event.target;
+      if (!(target instanceof Element) || !root.current || root.current.contains(target)) return;
+      // The list of a select inside the panel opens in a layer of its own, outside this element.
+      if (target.closest('[data-slot="select-popup"]')) return;
+      setOpen(false);
     };
     document.addEventListener("pointerdown", outside);
     return () => document.removeEventListener("pointerdown", outside);

@@ -99,7 +99,7 @@ export const manifest = {
     "conflict", "takeTheirs", "keepMine", "colleagues", "colleagueWriting", "someone", "share", "saveFailed",
   ],
   editor: [
-    "formatting", "bold", "italic", "underline", "bulletList", "linkedImage", "loading",
+    "formatting", "bold", "italic", "underline", "bulletList", "linkedImage", "loading", "imagesNote",
   ],
   emailChange: [
     "title", "description", "open", "new", "password", "submit", "sent", "sentNext", "confirm.title", "confirm.text",

@@ -27,10 +27,10 @@ const completeGroups: readonly Group[] = [
 ];
 
 describe("manifest", () => {
-  it("holds 2,376 distinct keys in 69 groups, groups in alphabetical order", () => {
+  it("holds 2,377 distinct keys in 69 groups, groups in alphabetical order", () => {
     expect(groups).toHaveLength(69);
-    expect(allKeys).toHaveLength(2376);
-    expect(new Set(allKeys).size).toBe(2376);
+    expect(allKeys).toHaveLength(2377);
+    expect(new Set(allKeys).size).toBe(2377);
     expect([...groups].sort((a, b) => a.toLowerCase().localeCompare(b.toLowerCase()))).toEqual(groups);
   });
 

@@ -12,3 +12,4 @@ export { HtmlView, type HtmlViewProps } from "./html-view";
 export { SourceView, type SourceViewProps } from "./source-view";
 export { cleanComposerHtml, escapeHtml, htmlToPlainText, imagesToEditorForm, placeholdersToImages, prepareForEditor, textToHtml } from "./composer-html";
 export { displayFileName, downloadAllowed, fitZoom, imageState, ownTrustedEntry } from "./rules";
+export { lastMessageContentHadHtml, lastTicketContentHadHtml, recordMessageContent } from "./content-formats";

@@ -81,3 +81,39 @@ describe("message body", () => {
     expect(screen.getAllByRole("tab").map((tab) => tab.textContent)).toEqual(["Text", "HTML", "Source", "Attachments (1)"]);
   });
 });
+
+describe("message translation", () => {
+  const TRANSLATE = "POST /tickets/t1/messages/m1/translation";
+  const ready = { [CONTENT]: { body: { body_html: null, deliveries: [] } }, "GET /ai/status": { body: { enabled: true, available: true } } };
+
+  it("translates into the agent language, shows the result and hides it again", async () => {
+    const { server, u } = show({ ...ready, [TRANSLATE]: { body: { source_language: "de", subject: "Betreff übersetzt", text: "Line one\nLine two" } } });
+    await u.click(await screen.findByRole("button", { name: "Translate" }));
+    const panel = await screen.findByRole("region", { name: "Translation of the letter" });
+    expect(panel).toHaveTextContent("Translated from DE");
+    expect(panel).toHaveTextContent("Betreff übersetzt");
+    expect(server.sent(TRANSLATE)[0]!.body).toEqual({ target: "en" });
+    await u.click(screen.getByRole("button", { name: "Hide translation" }));
+    expect(screen.queryByRole("region", { name: "Translation of the letter" })).toBeNull();
+  });
+
+  it.each([
+    [problem(400, "ai_refused"), "The model declined this letter"],
+    [problem(400, "unknown"), "The text is too long to translate"],
+    [problem(502, "unknown"), "That did not work, try again"],
+  ])("shows a failure in place: %j", async (answer, text) => {
+    const { u } = show({ ...ready, [TRANSLATE]: answer });
+    await u.click(await screen.findByRole("button", { name: "Translate" }));
+    expect(await screen.findByRole("alert")).toHaveTextContent(text);
+  });
+
+  it.each([
+    { enabled: false, available: true },
+    { enabled: true, available: false },
+  ])("offers no translation while AI is %j", async (status) => {
+    const { server } = show({ ...ready, "GET /ai/status": { body: status } });
+    await screen.findByText("Hello there");
+    await waitFor(() => expect(server.count("GET /ai/status")).toBe(1));
+    expect(screen.queryByRole("button", { name: "Translate" })).toBeNull();
+  });
+});

@@ -2,11 +2,13 @@
 // and its attachments.
 
 import { keepPreviousData } from "@tanstack/react-query";
-import { useMemo, useState, type ReactNode } from "react";
+import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
+import { useMessageTranslation } from "@/ai/message-translation";
 import { ApiError, getTicketsByTicketMessagesByMessageContent } from "@/public";
 import { Button, cn, formatDateTime, Select, Tabs } from "@/ui";
 import { AttachmentsView, useAttachments } from "./attachments-view";
+import { recordMessageContent } from "./content-formats";
 import { HtmlView } from "./html-view";
 import { ImageBar } from "./image-bar";
 import type { ImagesInfo } from "./rules";
@@ -74,12 +76,14 @@ export interface MessageBodyProps {
   message: MessageSummary;
   /** Extra buttons at the end of the toolbar. */
   tools?: ReactNode;
-  /** The translation panel, shown between the image bar and the view. */
+  /** The translation panel, shown between the image bar and the view; the message's own AI translation when absent. */
   translation?: ReactNode;
 }
 
-export function MessageBody({ ticket, message, tools, translation }: MessageBodyProps) {
+export function MessageBody({ ticket, message, tools, translation: given }: MessageBodyProps) {
   const { t, i18n } = useTranslation();
+  const ai = useMessageTranslation(ticket, message.id);
+  const translation = given ?? ai.panel;
   const [view, setView] = useState<MessageFormat>("html");
   const [picked, setPicked] = useState(false);
   const [delivery, setDelivery] = useState<string | undefined>(undefined);
@@ -101,6 +105,10 @@ export function MessageBody({ ticket, message, tools, translation }: MessageBody
   const settled = content.isSuccess && !content.isPlaceholderData;
   // Until the user picks a view, an answer without HTML switches to Text (set while rendering: a derived state).
   if (!picked && view === "html" && settled && !answer?.body_html && !answer?.is_encrypted) setView("text");
+  const loadedHtml = settled && params.format === "html" && !answer?.is_encrypted ? Boolean(answer?.body_html) : undefined;
+  useEffect(() => {
+    if (loadedHtml !== undefined) recordMessageContent(ticket, message.id, loadedHtml);
+  }, [ticket, message.id, loadedHtml, answer]);
 
   const formats = useMemo<MessageFormat[]>(
     () => (message.has_attachments ? ["text", "html", "source", "attachments"] : ["text", "html", "source"]),
@@ -117,7 +125,16 @@ export function MessageBody({ ticket, message, tools, translation }: MessageBody
   });
 
   const panel = (() => {
-    if (view === "text") return <TextView text={message.body_text ?? ""} />;
+    if (view === "text") {
+      return translation ? (
+        <div className="grid gap-2">
+          {translation}
+          <TextView text={message.body_text ?? ""} />
+        </div>
+      ) : (
+        <TextView text={message.body_text ?? ""} />
+      );
+    }
     if (view === "attachments") return <AttachmentsView ticket={ticket} message={message.id} />;
     if (content.isPending) return <p className="text-sm text-muted-foreground">{t("message.loading")}</p>;
     if (content.isError) {
@@ -178,7 +195,12 @@ export function MessageBody({ ticket, message, tools, translation }: MessageBody
             className="w-auto max-w-xs"
           />
         )}
-        {tools && <span className="ms-auto flex items-center gap-2">{tools}</span>}
+        {(ai.button || tools) && (
+          <span className="ms-auto flex items-center gap-2">
+            {ai.button}
+            {tools}
+          </span>
+        )}
       </div>
       {panel}
     </div>

@@ -1,7 +1,32 @@
 // The reader in the inbox page's reader slot.
 
 import type { ReaderSlotProps } from "@/inbox/page/inbox-page";
-import { TicketReader } from "./ticket-reader";
+import { ReplyComposer } from "@/composer";
+import { ForwardDialog } from "@/mail-out/forward-dialog";
+import { TicketReader, type ForwardSlotProps, type ReplySlotProps } from "./ticket-reader";
+
+function forwardSlot(props: ForwardSlotProps) {
+  return <ForwardDialog {...props} />;
+}
+
+function ReplySlot({ ticket, defaultTo, open, mode, focusRequest, onDraft, onClose, onDone }: ReplySlotProps) {
+  return (
+    <ReplyComposer
+      ticket={ticket}
+      defaultTo={defaultTo}
+      open={open}
+      onOpenChange={(next) => {
+        if (!next) onClose();
+      }}
+      mode={mode}
+      focusRequest={focusRequest}
+      onDraftChange={onDraft}
+      onDone={() => onDone()}
+    />
+  );
+}
+
+const replySlot = (props: ReplySlotProps) => <ReplySlot {...props} />;
 
 export function InboxReader({ ticket, callbacks, replyRequest, me, role, narrow, hasNext }: ReaderSlotProps) {
   return (
@@ -17,6 +42,8 @@ export function InboxReader({ ticket, callbacks, replyRequest, me, role, narrow,
       onDone={callbacks.done}
       onRemoved={callbacks.removed}
       onRestored={callbacks.restored}
+      forwardSlot={forwardSlot}
+      replySlot={replySlot}
     />
   );
 }

@@ -7,6 +7,7 @@ import { AppShell, SessionGate } from "@/app-shell";
 import { InboxNavigationMore } from "@/inbox/navigation/navigation-more";
 import { InboxPage } from "@/inbox/page/inbox-page";
 import { InboxSearchBox } from "@/inbox/search/search-slot";
+import { NewMailButton } from "@/mail-out";
 import { InboxReader } from "@/reader";
 import { validateInboxSearch, type InboxState } from "@/inbox/state";
 
@@ -30,6 +31,7 @@ function InboxRoute() {
               searchBox={InboxSearchBox}
               navigationMore={InboxNavigationMore}
               reader={InboxReader}
+              newMail={NewMailButton}
             />
           </main>
         </AppShell>

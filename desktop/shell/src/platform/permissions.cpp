@@ -19,8 +19,10 @@ std::string_view permission_question(PagePermission kind) {
 
 PermissionAnswer PagePermissions::decide(PagePermission kind, bool app_page) const {
     if (!app_page || kind == PagePermission::Other) return PermissionAnswer::Deny;
-    // The program's own notifications, as any desktop program's.
-    if (kind == PagePermission::Notifications) return PermissionAnswer::Allow;
+    // The program's own notifications and microphone, as any desktop
+    // program's: whether a desktop program may record at all is the
+    // system's privacy setting, which the page reports when it refuses.
+    if (kind == PagePermission::Notifications || kind == PagePermission::Microphone) return PermissionAnswer::Allow;
     std::lock_guard lock(mutex_);
     std::optional<bool> decided = decided_[slot(kind)];
     if (kind == PagePermission::CameraAndMicrophone && !decided) {

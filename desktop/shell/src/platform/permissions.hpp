@@ -1,9 +1,10 @@
 #pragma once
 // What a page may use beyond the page itself: notifications, the
-// microphone and the camera. The application's own pages may notify; for
-// the microphone and the camera the shell asks the person, once per run and
-// kind. Other pages get nothing, and everything else a page could ask for
-// (location, pointer lock, storage access of other sites, ...) is refused.
+// microphone and the camera. The application's own pages may notify and
+// record from the microphone (dictation), as any desktop program may; for
+// the camera the shell asks the person, once per run. Other pages get
+// nothing, and everything else a page could ask for (location, pointer
+// lock, storage access of other sites, ...) is refused.
 #include <array>
 #include <mutex>
 #include <optional>
@@ -22,8 +23,8 @@ std::string_view permission_question(PagePermission kind);
 class PagePermissions {
 public:
     // Deny for another page or a kind that is never asked; Allow for
-    // notifications of the application's pages; else the remembered
-    // decision, or Ask when there is none yet.
+    // notifications and the microphone of the application's pages; else
+    // the remembered decision, or Ask when there is none yet.
     PermissionAnswer decide(PagePermission kind, bool app_page) const;
     // Keeps the person's answer for the rest of the run. A combined
     // camera-and-microphone answer counts for both devices.

@@ -546,7 +546,9 @@ export function registerMain(app: App, state: ServerState): void {
   app.get("/api/v1/tickets/:ticket/drafts", (c) => {
     const id = c.req.param("ticket");
     if (!state.ticket(id)) return notFound(c);
-    return json({ items: d().drafts.filter((x) => x.ticket_id === id).map(draftRecord) });
+    // Colleagues' drafts are listed only when they share them.
+    const visible = (x: Draft) => x.author_id === me(c).id || x.fields.visibility === "team";
+    return json({ items: d().drafts.filter((x) => x.ticket_id === id && visible(x)).map(draftRecord) });
   });
 
   app.put("/api/v1/tickets/:ticket/drafts/mine", async (c) => {
@@ -558,6 +560,9 @@ export function registerMain(app: App, state: ServerState): void {
     if (existing) {
       const stale = checkIfMatch(c, existing.version);
       if (stale) return stale;
+    } else if (c.req.header("if-match") !== undefined) {
+      // A version of a draft that is gone (deleted on another device) is stale too.
+      return problem(c, 412, "version_conflict", "Precondition Failed", "The draft no longer exists.");
     }
     const body = await jsonBody(c);
     if (!body) return badRequest(c, "A JSON object is expected.");

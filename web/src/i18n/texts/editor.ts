@@ -9,6 +9,7 @@ export default defineGroup("editor", {
     bulletList: "Bullet list",
     linkedImage: "Linked image",
     loading: "Loading the editor…",
+    imagesNote: "Linked images are preserved in the email. The editor shows placeholders.",
   },
   ru: {
     formatting: "Оформление письма",
@@ -18,6 +19,7 @@ export default defineGroup("editor", {
     bulletList: "Маркированный список",
     linkedImage: "Изображение по ссылке",
     loading: "Загружаем редактор…",
+    imagesNote: "Изображения по ссылкам сохранятся в письме. В редакторе видны заглушки.",
   },
   de: {
     formatting: "E-Mail-Formatierung",
@@ -27,5 +29,6 @@ export default defineGroup("editor", {
     bulletList: "Aufzählung",
     linkedImage: "Verlinktes Bild",
     loading: "Editor wird geladen…",
+    imagesNote: "Verlinkte Bilder bleiben in der E-Mail erhalten. Der Editor zeigt Platzhalter.",
   },
 });

@@ -1,7 +1,7 @@
 import { defineGroup } from "../define";
 
 export default defineGroup("mailFormat", {
-  en: {},
-  ru: {},
-  de: {},
+  en: { label: "Letter format", html: "HTML", text: "Text", auto: "Automatic" },
+  ru: { label: "Формат письма", html: "HTML", text: "Текст", auto: "Автоматически" },
+  de: { label: "Briefformat", html: "HTML", text: "Text", auto: "Automatisch" },
 });

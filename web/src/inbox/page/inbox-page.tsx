@@ -33,6 +33,12 @@ export interface InboxPageProps {
   reader?: ComponentType<ReaderSlotProps>;
   /** The search box in the list's header. */
   searchBox?: ComponentType<SearchSlotProps>;
+  /** The "New email" button (it puts itself into the actions bar) and its dialog; `onSent` opens the new ticket. */
+  newMail?: ComponentType<NewMailSlotProps>;
+}
+
+export interface NewMailSlotProps {
+  onSent: (ticket: string) => void;
 }
 
 /** What the reader gets from the page. */
@@ -126,7 +132,7 @@ function searchFiltersOf(state: InboxState): SearchFilters {
   return filters as SearchFilters;
 }
 
-export function InboxPage({ state, me, role, onChange, navigationMore: NavigationMore, reader: Reader, searchBox: SearchBox }: InboxPageProps) {
+export function InboxPage({ state, me, role, onChange, navigationMore: NavigationMore, reader: Reader, searchBox: SearchBox, newMail: NewMail }: InboxPageProps) {
   const { t } = useTranslation();
   const rights = useRights(role);
   const wide = useMediaQuery(wideQuery);
@@ -301,6 +307,7 @@ export function InboxPage({ state, me, role, onChange, navigationMore: Navigatio
 
   return (
     <ActionsBarSlot.Provider value={bar}>
+      {NewMail && <NewMail onSent={(ticket) => onChange({ ...state, ticket })} />}
       {wide ? (
         <div data-layout="wide" className="flex h-[calc(100dvh)] min-h-0 flex-1">
           <aside

@@ -341,6 +341,9 @@ Result<void, ShellError> ShellWindow::create(WebKitWebContext* context, const st
     constexpr bool kDevtoolsByDefault = true;
 #endif
     webkit_settings_set_enable_developer_extras(settings, config_.devtools.value_or(kDevtoolsByDefault));
+    // getUserMedia for dictation; which page may use a device is decided
+    // in the permission-request handler.
+    webkit_settings_set_enable_media_stream(settings, TRUE);
 
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                          content_, "settings", settings, "is-controlled-by-automation",
