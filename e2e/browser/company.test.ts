@@ -13,6 +13,17 @@ const built = webBuildHas("Save limits");
 const bodies = async (control: Parameters<typeof requests>[0], method: string, path: string) =>
   (await requests(control, path)).filter((r) => r.method === method && r.path === path).map((r) => JSON.parse(r.body) as unknown);
 
+// A saved toast sits over the lower part of the page, and a pointer resting on it pauses its timer,
+// so a click aimed beneath it could wait forever: the toasts are dismissed before the next click.
+// They are closed inside the page in one step, since one may also leave by itself meanwhile.
+const dismissToasts = async (page: import("playwright-core").Page) => {
+  const close = page.getByRole("button", { name: "Dismiss notification" });
+  await page.evaluate(() => {
+    for (const button of document.querySelectorAll<HTMLButtonElement>('button[aria-label="Dismiss notification"]')) button.click();
+  });
+  await expect.poll(() => close.count()).toBe(0);
+};
+
 describe.skipIf(!built)("company settings", () => {
   test("each form sends the saved zone and only its own fields", async ({ page, fake, control }) => {
     await signIn(page, fake, SEED_USERS.admin);
@@ -41,9 +52,18 @@ describe.skipIf(!built)("company settings", () => {
     await page.getByLabel("Days a file link works").fill("30");
     await page.getByRole("button", { name: "Save limits" }).click();
     await expect.poll(async () => (await bodies(control, "PUT", "/api/v1/tenant/settings")).length).toBe(2);
-    await page.getByRole("checkbox", { name: "Let agents translate letters and draft replies" }).uncheck();
+    await page.getByText("Company settings saved.").first().waitFor();
+    await dismissToasts(page);
+    const ai = page.getByRole("checkbox", { name: "Let agents translate letters and draft replies" });
+    await ai.click();
+    await expect.poll(() => ai.isChecked()).toBe(false);
     await expect.poll(() => page.getByRole("checkbox", { name: "Let agents translate letters and draft replies" }).isEnabled()).toBe(true);
-    await page.getByRole("checkbox", { name: "Allow Arbiscan" }).check();
+    await expect.poll(async () => (await bodies(control, "PUT", "/api/v1/tenant/settings")).length).toBe(3);
+    await page.getByText("Company settings saved.").first().waitFor();
+    await dismissToasts(page);
+    const arbiscan = page.getByRole("checkbox", { name: "Allow Arbiscan" });
+    await arbiscan.click();
+    await expect.poll(() => arbiscan.isChecked()).toBe(true);
     await page.getByText("While the company’s AI is off, Arbiscan does not work.").waitFor();
     await expect.poll(() => bodies(control, "PUT", "/api/v1/tenant/settings")).toEqual([
       { timezone: "Asia/Tokyo", remote_images: "never" },

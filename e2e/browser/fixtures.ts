@@ -167,8 +167,10 @@ function watch(page: Page, origin: string, violations: Violation[]): void {
   page.on("pageerror", (err) => violations.push({ kind: "pageerror", text: String(err) }));
   // The application's own files (not API answers, whose errors the screens handle) must load.
   const own = (url: string) => url.startsWith(origin + "/") && !url.startsWith(origin + "/api/");
+  // A load cut off by the page's own navigation (a sign-out's reload, say) is no missing file: a file
+  // the server lacks still shows as its 404 answer below.
   page.on("requestfailed", (req) => {
-    if (own(req.url())) violations.push({ kind: "load", text: `${req.url()}: ${req.failure()?.errorText ?? "failed"}` });
+    if (own(req.url()) && req.failure()?.errorText !== "net::ERR_ABORTED") violations.push({ kind: "load", text: `${req.url()}: ${req.failure()?.errorText ?? "failed"}` });
   });
   page.on("response", (res) => {
     if (own(res.url()) && res.status() >= 400) violations.push({ kind: "load", text: `${res.url()}: ${res.status()}` });

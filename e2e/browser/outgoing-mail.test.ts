@@ -60,7 +60,6 @@ describe.skipIf(!screenBuilt("/"))("forward and new mail", () => {
     await expect.poll(() => clean.isChecked(), { timeout: 15_000 }).toBe(true);
     expect(await contract.isChecked()).toBe(false);
     expect(await contract.isDisabled()).toBe(true);
-    await expectAccessible(page);
 
     // The scan finishes (the list is asked again while a file is pending): checkable, still unchecked.
     await expect.poll(() => contract.isDisabled(), { timeout: 30_000 }).toBe(false);
@@ -81,8 +80,7 @@ describe.skipIf(!screenBuilt("/"))("forward and new mail", () => {
     });
     // The outbox shows the forward on its way.
     await reader(page).getByRole("article", { name: "Reply on its way" }).first().waitFor({ timeout: 20_000 });
-    void requests;
-  });
+  }, 120_000);
 
   test("forward: after a network failure a second press forwards once with the same key", async ({ page, fake, control }) => {
     const { ticket } = ticketWithFile(fake);
@@ -101,6 +99,14 @@ describe.skipIf(!screenBuilt("/"))("forward and new mail", () => {
     await openTicket(page, ticket);
     await reader(page).getByRole("toolbar", { name: "Ticket actions" }).getByRole("button", { name: "Forward", exact: true }).click();
     const dialog = page.getByRole("dialog", { name: "Forward the whole thread" });
+    // The narrow layout lays the reader out anew, and the dialog with it: it is opened again there.
+    const forwardButton = reader(page).getByRole("toolbar", { name: "Ticket actions" }).getByRole("button", { name: "Forward", exact: true });
+    await expectAccessible(page, {
+      open: async () => {
+        if (!(await dialog.isVisible())) await forwardButton.click();
+        await dialog.waitFor();
+      },
+    });
     await dialog.getByLabel("To", { exact: true }).fill("colleague@example.test");
     await dialog.getByRole("textbox", { name: "Comment" }).fill("Please have a look.");
     const send = dialog.getByRole("button", { name: "Forward", exact: true });
@@ -110,12 +116,13 @@ describe.skipIf(!screenBuilt("/"))("forward and new mail", () => {
     await send.click();
     await toastText(page, "Forwarded").waitFor({ timeout: 20_000 });
     expect(sentMail(fake)).toHaveLength(1);
-    expect(sentMail(fake)[0]!.body).toMatchObject({ thread: true, body_text: "Please have a look." });
+    // No signature of the person's own: the company's are offered, none is placed.
+    expect(sentMail(fake)[0]!.body).toMatchObject({ thread: true, body_text: "Please have a look.", signature: "removed" });
     const posts = (await requests(control, `/api/v1/tickets/${ticket.id}/forwards`)).filter((r) => r.method === "POST");
     expect(posts).toHaveLength(2);
     expect(posts[0]!.headers["idempotency-key"]).toBeTruthy();
     expect(posts[1]!.headers["idempotency-key"]).toBe(posts[0]!.headers["idempotency-key"]);
-  });
+  }, 120_000);
 
   test("new mail creates a ticket that the inbox opens", async ({ page, fake }) => {
     await signIn(page, fake, SEED_USERS.agent);
@@ -130,7 +137,9 @@ describe.skipIf(!screenBuilt("/"))("forward and new mail", () => {
     const body = dialog.getByRole("textbox", { name: "Reply text" });
     await body.click();
     await page.keyboard.type("Hello, here is our offer.");
+    // A change of layout keeps the email being written.
     await expectAccessible(page);
+    expect(await body.textContent()).toBe("Hello, here is our offer.");
     await expect.poll(() => send.isDisabled()).toBe(false);
     await send.click();
     await toastText(page, "The email is queued").waitFor({ timeout: 20_000 });
@@ -141,5 +150,5 @@ describe.skipIf(!screenBuilt("/"))("forward and new mail", () => {
     const mail = sentMail(fake).find((m) => m.kind === "new_mail")!;
     expect(mail.body).toMatchObject({ to: ["new.customer@example.test"], subject: "Your offer from us", signature: "placed" });
     expect(String(mail.body.body_html)).toContain("Hello, here is our offer.");
-  });
+  }, 120_000);
 });

@@ -194,4 +194,41 @@ describe.skipIf(!screenBuilt("/settings/privacy"))("privacy settings", () => {
     const stored = fake.state.collection<{ id: string; address: string }>("subject-exports").find((e) => e.address === customer)!;
     expect(file.suggestedFilename()).toBe(`subject-export-${stored.id}.zip`);
   });
+
+  test("an export that expired before its download says so, refreshes the list and saves nothing", async ({ page, fake, control }) => {
+    await signIn(page, fake, SEED_USERS.admin);
+    await page.clock.install();
+    await openPrivacy(page);
+    const exports = section(page, "Exports of a person's data");
+    await exports.getByLabel("Person's address to export").fill(customer);
+    await exports.getByRole("button", { name: "Order export" }).click();
+    const entry = exports.getByRole("listitem").filter({ hasText: customer });
+    const download = entry.getByRole("button", { name: /^Download ZIP/ });
+    await expect
+      .poll(
+        async () => {
+          await page.clock.runFor(5_000);
+          return download.count();
+        },
+        { timeout: 30_000 },
+      )
+      .toBe(1);
+
+    // The server lets the export expire while the page still offers its download.
+    const stored = fake.state.collection<{ address: string; status: string }>("subject-exports").find((e) => e.address === customer)!;
+    stored.status = "expired";
+    const reads = async () => sent(await requests(control, "/api/v1/subject-exports"), "GET", "/api/v1/subject-exports").length;
+    const readsBefore = await reads();
+    let saved = 0;
+    page.on("download", () => void saved++);
+    await download.click();
+    await entry.getByText("The export has expired — order a new one.", { exact: true }).waitFor();
+    await entry.getByText(/ · Expired$/).waitFor();
+    expect(await download.count()).toBe(0);
+    expect(await reads()).toBeGreaterThan(readsBefore);
+    const downloads = (await requests(control, "/api/v1/subject-exports/")).filter((r) => r.path.endsWith("/download"));
+    expect(downloads.map((r) => r.status)).toEqual([410]);
+    expect(saved).toBe(0);
+    await expectAccessible(page);
+  });
 });

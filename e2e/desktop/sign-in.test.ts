@@ -6,7 +6,10 @@
 // The steps build on each other and run in order in one private desktop. Screens that the web
 // build does not hold yet are stood in for by the bridge call or request they would make.
 import { execFileSync } from "node:child_process";
+import { readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { archiveMessages } from "../fake-server/src/routes/archive.js";
 import { SEED_PASSWORD, SEED_USERS } from "../fake-server/src/seed.js";
 import { startFakeServer, type RunningFakeServer } from "../fake-server/src/serve.js";
 import type { LoggedRequest as LogEntry } from "../fake-server/src/state.js";
@@ -24,6 +27,7 @@ const signInScreen = webBuildHasRoute("/login") && webBuildHas("Sign in with bro
 const consentScreen = webBuildHasRoute("/oauth/consent") && webBuildHas("Sign in to Brindlecast Desktop");
 const appFrame = webBuildHas("User menu for {name}");
 const inbox = webBuildHas("Groups and saved searches");
+const archivePage = webBuildHasRoute("/settings/archive") && webBuildHas("Download EML");
 
 // The frame's user menu button in the page, or null.
 const USER_MENU = `[...document.querySelectorAll("button[aria-label]")].find((b) => b.getAttribute("aria-label").startsWith("User menu for ")) ?? null`;
@@ -68,6 +72,13 @@ function fromProgram(entries: LogEntry[]): LogEntry[] {
 /** The program's requests on behalf of the page, through api_request (not its own update checks). */
 function pageTraffic(entries: LogEntry[]): LogEntry[] {
   return fromProgram(entries).filter((r) => !r.path.startsWith("/api/v1/desktop/") && r.path !== "/api/v1/oauth/token");
+}
+
+/** Every file below a folder, with its path. */
+function filesBelow(folder: string): string[] {
+  return readdirSync(folder, { withFileTypes: true, recursive: true })
+    .filter((entry) => entry.isFile())
+    .map((entry) => join(entry.parentPath, entry.name));
 }
 
 /** Starts the program and waits for its start page, in English (the stored language choice). */
@@ -325,6 +336,35 @@ describe.sequential("the desktop program signs in to the fake server", () => {
     // The search itself works: the answers hold what the server sent (the person's e-mail).
     expect(answers).toContain(USER);
     expect(storage).toContain("corvane.locale");
+  });
+
+  test("an archived message downloaded as EML is saved and reported by the downloads register", async () => {
+    if (!archivePage) {
+      console.info("desktop suite: no archive page in the web build; the EML download is not tried");
+      return;
+    }
+    // For this step the person audits: the archive page opens for an auditor.
+    const person = fake.state.person(USER)!;
+    const role = person.role;
+    person.role = "auditor";
+    try {
+      const newest = [...archiveMessages(fake.state)].sort((a, b) => Date.parse(b.date) - Date.parse(a.date))[0]!;
+      await program.run(`setTimeout(() => location.assign("/settings/archive"), 0); arguments[arguments.length - 1](true);`);
+      await program.waitForPath("/settings/archive", 20_000);
+      await program.clickByText("main li button", new RegExp(newest.subject.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")));
+      await program.clickByText("button", "Download EML");
+      // The shell reports the finished download over the page's channel; the page shows it.
+      const saved = `«${newest.id}.eml» saved to Downloads`;
+      await until("the download's notice", () =>
+        program.run<boolean>(`arguments[arguments.length - 1](document.body.innerText.includes(arguments[0]))`, saved),
+      );
+      const file = await until("the saved file", () => filesBelow(desktop.root).find((path) => path.endsWith(`/${newest.id}.eml`)));
+      expect(readFileSync(file, "utf8")).toContain(`Message-ID: <${newest.id}@archive.northwind.test>`);
+      const downloads = fake.state.log.filter((r) => r.path === `/api/v1/archive/messages/${newest.id}/eml`);
+      expect(downloads.map((r) => [r.status, r.auth])).toEqual([[200, "bearer"]]);
+    } finally {
+      person.role = role;
+    }
   });
 
   test("checks the signed-in server for a release: a tampered offer is rejected, a signed one opens the update window", async () => {

@@ -8,14 +8,20 @@
 // the same run time. The "FromOtherThread" cases add the way there and back
 // for a caller outside the run time (this thread, waiting on a future).
 // "switches" counts the context switches of the whole process (test server
-// included) per request.
+// included) per request, "cpu_us" its CPU time (all threads) per request.
 //
 // What a forwarded request still costs beyond the direct one: the session's
 // own work (path check, URL, reply record), curl's multi interface instead of
 // its easy one, the coroutine frames and the pool thread that watches the
 // client's sockets (its own context, so no second worker is woken per
 // answer; the figure still depends on how busy the machine is). The caller
-// on another thread adds the way to a worker and back.
+// on another thread adds the way to a worker and back. A profile of the
+// small answer shows the client's side spread thinly: curl (a little more
+// than its easy interface needs), the kernel (one more epoll wait and one
+// epoll_ctl per request, since Asio re-registers a descriptor for each
+// wait), and the run time's own work (scheduler, coroutine frames,
+// handlers, strings) with no single large part; the URL of a path already
+// in the parser's form is no longer parsed twice.
 #include "helpers.hpp"
 #include "internal.hpp"
 #include "test_server.hpp"
@@ -110,24 +116,41 @@ long context_switches() {
     return usage.ru_nvcsw + usage.ru_nivcsw;
 }
 
+// CPU time of the whole process (every thread, test server included), in microseconds: less
+// dependent on how busy the machine is than the wall-clock time.
+double cpu_microseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto us = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec); };
+    return us(usage.ru_utime) + us(usage.ru_stime);
+}
+
+// The process's counters at the start of a benchmark's loop.
+struct Usage {
+    long switches = context_switches();
+    double cpu = cpu_microseconds();
+};
+
 bool answered(const Result<session::ApiResponse, session::SessionError>& reply) {
     if (!reply.ok() || reply->status >= 300) return false;
     benchmark::DoNotOptimize(reply->body.size() + (reply->body_base64 ? reply->body_base64->size() : 0));
     return true;
 }
 
-void counters(benchmark::State& state, int connections, long switches) {
+void counters(benchmark::State& state, int connections, const Usage& before) {
     // New connections the session's client opened (kept ones are reused).
     state.counters["connections"] = connections;
-    state.counters["switches"] =
-        benchmark::Counter(static_cast<double>(switches), benchmark::Counter::kAvgIterations);
+    state.counters["switches"] = benchmark::Counter(static_cast<double>(context_switches() - before.switches),
+                                                    benchmark::Counter::kAvgIterations);
+    // Process CPU microseconds per request.
+    state.counters["cpu_us"] = benchmark::Counter(cpu_microseconds() - before.cpu, benchmark::Counter::kAvgIterations);
 }
 
 // The benchmark's loop runs inside one task on the run time's workers.
 void forwarded(benchmark::State& state, const session::ApiRequest& r) {
     World& w = world();
     int connections = w.server.connections();
-    long switches = context_switches();
+    Usage usage;
     bool failed = false;
     testing::run_task(w.runtime, [&]() -> asio::awaitable<void> {
         for (auto _ : state) {
@@ -139,21 +162,21 @@ void forwarded(benchmark::State& state, const session::ApiRequest& r) {
         }
     });
     if (failed) state.SkipWithError("the forwarded request failed");
-    counters(state, w.server.connections() - connections, context_switches() - switches);
+    counters(state, w.server.connections() - connections, usage);
 }
 
 // Each request from this thread, through a task that it waits for.
 void forwarded_from_other_thread(benchmark::State& state, const session::ApiRequest& r) {
     World& w = world();
     int connections = w.server.connections();
-    long switches = context_switches();
+    Usage usage;
     for (auto _ : state) {
         if (!answered(w.request(r))) {
             state.SkipWithError("the forwarded request failed");
             return;
         }
     }
-    counters(state, w.server.connections() - connections, context_switches() - switches);
+    counters(state, w.server.connections() - connections, usage);
 }
 
 // The same request with one libcurl easy handle, reused across iterations
@@ -177,7 +200,7 @@ void direct(benchmark::State& state, const std::string& path, const std::string*
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(upload->size()));
     }
     int connections = w.server.connections();
-    long switches = context_switches();
+    Usage usage;
     for (auto _ : state) {
         body.clear();
         long status = 0;
@@ -188,7 +211,7 @@ void direct(benchmark::State& state, const std::string& path, const std::string*
         }
         benchmark::DoNotOptimize(body.size());
     }
-    counters(state, w.server.connections() - connections, context_switches() - switches);
+    counters(state, w.server.connections() - connections, usage);
     curl_slist_free_all(headers);
     curl_easy_cleanup(easy);
 }

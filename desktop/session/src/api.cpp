@@ -163,6 +163,17 @@ ApiResponse ReplyBody::reply(HttpResponse head) {
     return reply;
 }
 
+std::optional<std::string> api_request_url(const url::Url& server, std::string_view path) {
+    std::string base = server.href();
+    std::string joined = join_url(base, path);
+    // The server's written form ends its path with "/" and has neither query nor fragment.
+    if (base.ends_with('/') && base.find_first_of("?#") == std::string::npos && parses_as_written(path))
+        return joined;
+    auto target = url::parse(joined);
+    if (!target) return std::nullopt;
+    return target->href();
+}
+
 asio::awaitable<Result<ApiResponse, SessionError>> send_api_request(const HttpClient& client,
                                                                     const url::Url& server,
                                                                     std::string_view access_token,
@@ -173,12 +184,12 @@ asio::awaitable<Result<ApiResponse, SessionError>> send_api_request(const HttpCl
     auto invalid = [](std::string detail) {
         return SessionError::network(HttpError{HttpError::Kind::InvalidRequest, 0, std::move(detail)});
     };
-    auto target = url::parse(join_url(server.href(), request.path));
+    auto target = api_request_url(server, request.path);
     if (!target) co_return fail(invalid("the request URL does not parse"));
 
     HttpRequest http;
     http.method = std::string(method_name(request.method));
-    http.url = target->href();
+    http.url = std::move(*target);
     std::string authorization = "Bearer " + std::string(access_token);
     if (!is_header_safe(authorization)) co_return fail(invalid("the access token cannot be sent in a header"));
     // Kept out of diagnostics: the client logs no headers.

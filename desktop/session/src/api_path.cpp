@@ -1,6 +1,8 @@
 // The API path rule: which paths the page may send to the server.
 #include "internal.hpp"
 
+#include <algorithm>
+
 namespace corvane::session {
 
 namespace {
@@ -60,20 +62,45 @@ bool hides_a_dot_segment(std::string_view segment) {
     return true;  // still decoding after eight rounds
 }
 
+// Characters that the URL parser copies unchanged into a special URL's path and query.
+bool kept_by_parser(char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    return std::string_view("-._~!$&()*+,;=:@/%?").find(c) != std::string_view::npos;
+}
+
 }  // namespace
+
+bool parses_as_written(std::string_view path) {
+    if (!path.starts_with('/')) return false;
+    for (char c : path)
+        if (!kept_by_parser(c)) return false;
+    std::string_view part = path.substr(0, path.find('?'));
+    // "%2e" may stand for a dot of a dot segment.
+    for (std::size_t i = 0; i + 2 < part.size(); ++i)
+        if (part[i] == '%' && part[i + 1] == '2' && (part[i + 2] == 'e' || part[i + 2] == 'E')) return false;
+    for (std::size_t start = 1; start <= part.size();) {
+        std::size_t end = std::min(part.find('/', start), part.size());
+        std::string_view segment = part.substr(start, end - start);
+        if (!segment.empty() && segment.find_first_not_of('.') == std::string_view::npos) return false;
+        start = end + 1;
+    }
+    return true;
+}
 
 Result<void, SessionError> check_api_path(std::string_view path) {
     const SessionError forbidden(SessionError::Kind::Forbidden);
     std::string_view part = path.substr(0, path.find('?'));
     if (part.empty()) return fail(forbidden);
-    auto parsed = url::parse(std::string(placeholder_origin) + std::string(part));
-    if (!parsed) return fail(forbidden);
     if (!part.starts_with("/api/v1/") || part.find("..") != std::string_view::npos ||
         part.find("//") != std::string_view::npos || part.find('\\') != std::string_view::npos)
         return fail(forbidden);
     if (contains_ascii_lower(part, "%2f") || contains_ascii_lower(part, "%5c")) return fail(forbidden);
-    if (parsed->pathname() != part || parsed->fragment().has_value() || parsed->query().has_value())
-        return fail(forbidden);
+    // The path must be its own parsed form; one of characters the parser keeps as they are is.
+    if (!parses_as_written(part)) {
+        auto parsed = url::parse(std::string(placeholder_origin) + std::string(part));
+        if (!parsed || parsed->pathname() != part || parsed->fragment().has_value() || parsed->query().has_value())
+            return fail(forbidden);
+    }
     if (has_refused_character(path)) return fail(forbidden);
     for (std::size_t start = 0; start <= part.size();) {
         std::size_t slash = part.find('/', start);

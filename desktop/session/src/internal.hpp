@@ -70,6 +70,9 @@ bool is_header_safe(std::string_view text);
 
 // check_api_path: success, or Forbidden.
 Result<void, SessionError> check_api_path(std::string_view path);
+// A path (with its query) that the URL parser leaves exactly as written under any special scheme
+// and host: only characters it keeps as they are, no segment it could take for a dot segment.
+bool parses_as_written(std::string_view path);
 
 struct RequestBody {
     std::string content_type;
@@ -82,6 +85,12 @@ inline constexpr std::size_t max_request_body = 26'214'400;
 inline constexpr std::size_t max_answer_body = 32 * 1024 * 1024;
 // None when the request has no body; BadRequest for the malformed ones.
 Result<std::optional<RequestBody>, SessionError> request_body(const ApiRequest& request);
+
+// The address a page's request goes to: the server's address joined with the path, as the URL
+// parser writes it (none when it does not parse). A path and query made only of characters that
+// the parser keeps as they are, with no segment it could take for a dot segment, already are that
+// form and are not parsed again.
+std::optional<std::string> api_request_url(const url::Url& server, std::string_view path);
 
 // One request with the bearer token; turns the answer into the reply record.
 asio::awaitable<Result<ApiResponse, SessionError>> send_api_request(const HttpClient& client,

@@ -113,6 +113,48 @@ TEST(ApiPath, NoAcceptedPathLeavesTheApiOnAnyServer) {
     RecordProperty("accepted", static_cast<int>(accepted));
 }
 
+// ---------------------------------------------------------------- api_request_url
+
+// The address of every request equals the parser's form of the joined address, whether it takes
+// the unparsed way or not; paths built from pieces the parser keeps, changes, or reads as dots.
+TEST(ApiRequestUrl, EqualsTheParsersFormOfTheJoinedAddress) {
+    const std::vector<std::string> pieces = {"a",  "Z9", ".",   "..",  "%2e", "%2E", "%41", "%",  "-_~", "!$&()*+,;=:@",
+                                             " ",  "\\", "\"", "'",   "<>",  "`",   "{}",  "|^", "[]",  "\xc3\xa9",
+                                             "?",  "#",  "/",   "\t",  "%252e"};
+    std::vector<std::string> tails = {""};
+    for (const auto& a : pieces) {
+        tails.push_back(a);
+        for (const auto& b : pieces) tails.push_back(a + b);
+    }
+    const char* servers[] = {"https://help.example.com", "http://127.0.0.1:8787", "https://[::1]:8443",
+                             "http://localhost:80"};
+    std::size_t unparsed = 0, checked = 0;
+    for (const char* address : servers) {
+        auto server = parse_server_address(address);
+        ASSERT_TRUE(server.ok()) << address;
+        for (const auto& tail : tails) {
+            for (const std::string& path : {"/api/v1/" + tail, "/api/v1/t/" + tail + "/x", "/api/v1/t?" + tail,
+                                            "/api/v1/" + tail + "?q=" + tail}) {
+                ++checked;
+                auto parsed = url::parse(join_url(server->href(), path));
+                auto url = api_request_url(*server, path);
+                ASSERT_EQ(url.has_value(), parsed.ok()) << address << " " << path;
+                if (!url) continue;
+                EXPECT_EQ(*url, parsed->href()) << address << " " << path;
+                if (*url == join_url(server->href(), path)) ++unparsed;
+                // What the path rule relies on to leave such a path unparsed.
+                if (parses_as_written(path)) {
+                    auto alone = url::parse("https://api-path.invalid" + path);
+                    ASSERT_TRUE(alone.ok()) << path;
+                    EXPECT_EQ(alone->pathname() + (alone->query() ? "?" + *alone->query() : ""), path);
+                    EXPECT_FALSE(alone->fragment().has_value()) << path;
+                }
+            }
+        }
+    }
+    EXPECT_GT(unparsed, checked / 10) << "many of the paths are already in the parser's form";
+}
+
 // ---------------------------------------------------------------- request_body
 
 struct BodyCase {

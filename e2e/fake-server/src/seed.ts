@@ -15,6 +15,7 @@ import type {
 import { Rng, iso } from "./util.js";
 import { seedAutomation } from "./seed-automation.js";
 import { seedTemplates } from "./seed-templates.js";
+import { seedArchive } from "./seed-archive.js";
 
 /** The password of every seeded person. */
 export const SEED_PASSWORD = "Correct-Horse-7";
@@ -375,6 +376,7 @@ export function seedData(options: SeedOptions = {}): Data {
     extra: new Map<string, unknown[]>([
       ...seedAutomation(now, users, groups),
       ...seedTemplates(users, mailAccounts, groups),
+      ["archive-messages", seedArchive(now)],
       [
         "invitations",
         Object.values(SEED_INVITATIONS).map((i) => ({ ...i, company: company.name, used: false, revoked: false })),

@@ -88,7 +88,7 @@ interface MailAccount {
 
 const mailboxStatus: Readonly<Record<string, { key: TextKey; tone: string }>> = {
   pending: { key: "home.mailboxes.status.pending", tone: "bg-muted text-foreground" },
-  active: { key: "home.mailboxes.status.active", tone: "bg-success/10 text-success" },
+  active: { key: "home.mailboxes.status.active", tone: "bg-success/10 text-green-800 dark:text-green-300" },
   degraded: { key: "home.mailboxes.status.degraded", tone: "bg-destructive/10 text-destructive-text" },
   disabled: { key: "home.mailboxes.status.disabled", tone: "bg-muted text-muted-foreground" },
 };

@@ -102,7 +102,7 @@ export class Dictation {
   private attempt = 0;
   private starting = false;
   private disposed = false;
-  private readonly abort = new AbortController();
+  private abort = new AbortController();
 
   constructor(private readonly deps: DictationDeps) {}
 
@@ -229,7 +229,14 @@ export class Dictation {
     this.cancel();
     this.disposed = true;
     this.abort.abort();
-    this.listeners.clear();
+  }
+
+  /** Usable again after `dispose` (a component mounted anew), starting idle. */
+  reopen(): void {
+    if (!this.disposed) return;
+    this.disposed = false;
+    this.abort = new AbortController();
+    this.current = idleDictation;
   }
 
   dismissTranscript(): void {

@@ -104,6 +104,31 @@ describe("useArbiscanList", () => {
     expect(seen).toEqual(["?q=x.test", "?q=x.test&cursor=c2"]);
     expect(client.getQueryCache().find({ queryKey: ["/legal-checks", { q: "x.test" }, "pages"], exact: true })).toBeDefined();
   });
+
+  it("is read again every 5 s while an analysis runs, and no more once none does", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval"], shouldAdvanceTime: true });
+    // Moves the clock on a second at a time until the condition holds (at most a minute).
+    const advanceUntil = async (done: () => boolean) => {
+      for (let second = 0; second < 60 && !done(); second++) await act(() => vi.advanceTimersByTimeAsync(1_000));
+      expect(done()).toBe(true);
+    };
+    try {
+      let status = "running";
+      const api = serve({ "GET /legal-checks": () => ({ body: { items: [{ id: "a1", email: "a@x.test", status }], next_cursor: null } }) });
+      const { result } = renderHook(() => useArbiscanList({}), { wrapper });
+      await waitFor(() => expect(result.current.isSuccess).toBe(true));
+      expect(api.count("GET /legal-checks")).toBe(1);
+      await advanceUntil(() => api.count("GET /legal-checks") === 2);
+      await advanceUntil(() => api.count("GET /legal-checks") === 3);
+      status = "ready";
+      await advanceUntil(() => result.current.data?.pages[0]?.items[0]?.status === "ready");
+      const asked = api.count("GET /legal-checks");
+      await act(() => vi.advanceTimersByTimeAsync(30_000));
+      expect(api.count("GET /legal-checks")).toBe(asked);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
 });
 
 describe("useStartArbiscan", () => {

@@ -288,6 +288,19 @@ describe("Toaster", () => {
     expect(run).toHaveBeenCalledTimes(1);
   });
 
+  it.each([
+    ["a plain click on an in-app address", "/?ticket=t1", {}, true],
+    ["a click with Ctrl on an in-app address", "/?ticket=t1", { ctrlKey: true }, false],
+    ["a plain click on an outside address", "https://desk.example/report", {}, false],
+  ])("%s runs the action; only a plain click on an in-app address stays in the page", (_, href, modifiers, prevented) => {
+    render(<Toaster />);
+    const run = vi.fn();
+    act(() => void toast.info("Opened ticket #7", { action: { label: "Open ticket", run, href } }));
+    const link = screen.getByRole("link", { name: "Open ticket" });
+    expect(fireEvent.click(link, { button: 0, ...modifiers })).toBe(!prevented);
+    expect(run).toHaveBeenCalledTimes(1);
+  });
+
   const ctrlZ = (target: Element = document.body, extra: KeyboardEventInit = {}) =>
     fireEvent.keyDown(target, { key: "z", code: "KeyZ", ctrlKey: true, bubbles: true, ...extra });
 

@@ -17,7 +17,7 @@ export function MenuRoot(props: ComponentProps<typeof Menu.Root>) {
 
 export const MenuTrigger = Menu.Trigger;
 
-type PositionerProps = Pick<ComponentProps<typeof Menu.Positioner>, "side" | "align" | "sideOffset" | "alignOffset">;
+type PositionerProps = Pick<ComponentProps<typeof Menu.Positioner>, "side" | "align" | "sideOffset" | "alignOffset" | "anchor">;
 
 export interface MenuContentProps extends Omit<ComponentProps<typeof Menu.Popup>, "className">, PositionerProps {
   className?: string;
@@ -35,12 +35,13 @@ export function MenuContent({
   align = "end",
   sideOffset = 4,
   alignOffset,
+  anchor,
   className,
   ...props
 }: MenuContentProps) {
   return (
     <Menu.Portal>
-      <Menu.Positioner side={side} align={align} sideOffset={sideOffset} alignOffset={alignOffset} className="z-50 outline-none">
+      <Menu.Positioner side={side} align={align} sideOffset={sideOffset} alignOffset={alignOffset} anchor={anchor} className="z-50 outline-none">
         <Menu.Popup data-slot="menu-content" className={cn(popupClasses, className)} {...props} />
       </Menu.Positioner>
     </Menu.Portal>

@@ -86,7 +86,17 @@ function ToastItem({ entry, open, onLeft }: { entry: Toast; open: boolean; onLef
       {action && (
         <ToastPrimitive.Action altText={action.label} asChild>
           {href !== undefined ? (
-            <a href={href} onClick={run} className="shrink-0 font-medium underline-offset-4 hover:underline">
+            <a
+              href={href}
+              onClick={(event) => {
+                // An address of the application itself is reached by the action, without loading the page again.
+                if (href.startsWith("/") && event.button === 0 && !event.metaKey && !event.ctrlKey && !event.shiftKey && !event.altKey) {
+                  event.preventDefault();
+                }
+                run();
+              }}
+              className="shrink-0 font-medium underline-offset-4 hover:underline"
+            >
               {action.label}
             </a>
           ) : (

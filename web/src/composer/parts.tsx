@@ -5,6 +5,7 @@
 // gives neutral answers (no template fills, no signature).
 
 import type { ReactNode } from "react";
+import { useReplyAiTools } from "@/ai/reply-tools";
 import { templateComposerContent, useTemplateTools } from "@/composer-content/composer-tools";
 import type { Draft, PlacedSignature, ReplyContext, SignatureState } from "./types";
 import type { TemplateFill } from "./rules";
@@ -71,5 +72,6 @@ export const composerContent: ComposerContent = {
 /** The tools' pieces for this render of the composer. */
 export function useComposerParts(api: ComposerApi): ComposerParts {
   const templates = useTemplateTools(api);
-  return { ...templates };
+  const ai = useReplyAiTools(api);
+  return { ...templates, ...ai };
 }

@@ -96,6 +96,8 @@ function EditorOf({ value, onChange, label, disabled = false, framed = false, au
   }, [editor, disabled]);
 
   useEffect(() => {
+    // The view exists only once the editor is mounted; before that the label is in its attributes.
+    if (editor.isDestroyed || !editor.isInitialized) return;
     editor.view.dom.setAttribute("aria-label", label);
   }, [editor, label]);
 

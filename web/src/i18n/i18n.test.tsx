@@ -98,10 +98,10 @@ describe("texts", () => {
   });
 
   it("use flat keys, fall back to English and show a missing key as itself", () => {
-    i18n.addResource("en", "translation", "history.depth", "How far back");
-    i18n.addResource("en", "translation", "history.depth.30", "30 days");
-    expect(i18n.t("history.depth")).toBe("How far back");
-    expect(i18n.t("history.depth.30")).toBe("30 days");
+    // A key that is also the prefix of other keys keeps its own text.
+    expect(i18n.t("history.depth", { lng: "en" })).toBe("Depth of history");
+    expect(i18n.t("history.depth.30", { lng: "en" })).toBe("30 days");
+    expect(i18n.t("history.depth", { lng: "de" })).toBe("Tiefe des Verlaufs");
     i18n.addResource("en", "translation", "history.import", "Import");
     expect(i18n.t("history.import")).toBe("Import");
     expect(i18n.t("people.language.xx")).toBe("people.language.xx");

@@ -8,12 +8,15 @@ import { groupTexts } from "./texts";
 // Groups whose keys are all filled; a group joins this list when its screen is built.
 const completeGroups: readonly Group[] = [
   "app",
+  "archive",
   "auth",
   "common",
   "desktop",
   "download",
+  "history",
   "language",
   "legalCheck",
+  "mailboxes",
   "nav",
   "notFound",
   "role",

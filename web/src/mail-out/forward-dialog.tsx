@@ -4,8 +4,9 @@ import { useQueries, useQueryClient } from "@tanstack/react-query";
 import { useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "@/app-shell/toast";
+import { defaultSignatureKey, effectiveSignatureKey, placeSignature, signatureChoices, SignaturePicker, SignaturePreview, useSignatureLabel, type SignatureContext } from "@/composer-content";
 import { RichEditor } from "@/editor";
-import { cleanComposerHtml, htmlToPlainText, textToHtml } from "@/message";
+import { htmlToPlainText, textToHtml } from "@/message";
 import { SCAN_POLL_MS } from "@/message/attachments-view";
 import {
   deleteTicketsByTicketReplyAttachmentsByUpload,
@@ -21,10 +22,9 @@ import {
 } from "@/public";
 import { useTicketCard } from "@/reader/card";
 import { Button, Checkbox, formatFileSize, inputClasses, Spinner } from "@/ui";
-import { AddressInput, FormatSelect, MailDialog, SignaturePicker, SignaturePreview, SizeLine, UploadTool, useLoadedHtml } from "./parts";
+import { AddressInput, FormatSelect, MailDialog, SizeLine, UploadTool, useLoadedHtml } from "./parts";
 import {
   attachmentRefs,
-  effectiveSignatureKey,
   forwardable,
   forwardPayload,
   forwardSendEnabled,
@@ -32,9 +32,7 @@ import {
   noAttachmentChoice,
   onAttachmentsLoaded,
   outgoingBody,
-  placeSignature,
   sendErrorKey,
-  signatureChoices,
   signatureMarker,
   splitAddresses,
   toggleAttachment,
@@ -42,7 +40,6 @@ import {
   type AttachmentChoice,
   type ForwardAttachment,
   type MailFormat,
-  type SignatureContext,
   type UploadEntry,
 } from "./rules";
 
@@ -54,6 +51,8 @@ export interface ForwardDialogProps {
 }
 
 interface ReplyContext extends SignatureContext {
+  variables?: Record<string, string> | null;
+  signature_required?: boolean;
   max_message_bytes?: number | null;
 }
 
@@ -109,10 +108,12 @@ export function ForwardDialog({ ticket, message, onClose }: ForwardDialogProps) 
   if (next !== choice) setChoice(next);
 
   const format: MailFormat = picked ?? forwardFormat(profile.data?.formats?.forward ?? undefined, loadedHtml);
-  const variables = context.data?.variables ?? {};
-  const choices = signatureChoices(context.data, t);
-  const signatureKey = effectiveSignatureKey(signaturePick, ticket, context.data, choices);
-  const signature = placeSignature(choices.find((c) => c.key === signatureKey), variables, cleanComposerHtml);
+  const labelOf = useSignatureLabel();
+  const required = context.data?.signature_required === true;
+  const choices = context.data ? signatureChoices(context.data) : [];
+  const signatureKey = effectiveSignatureKey(signaturePick, ticket, context.data ? defaultSignatureKey(context.data) : "", choices, required);
+  const placedChoice = choices.find((c) => c.key === signatureKey);
+  const signature = placedChoice ? placeSignature(placedChoice, labelOf(placedChoice), context.data?.variables ?? {}) : null;
 
   const attachments = withFiles.flatMap((_, index) => forwardable(lists[index]?.data?.attachments ?? []));
   const chosen = attachments.filter((a) => choice.checked.has(a.id));
@@ -200,7 +201,7 @@ export function ForwardDialog({ ticket, message, onClose }: ForwardDialogProps) 
               {t("forward.comment")}
             </span>
             <span className="ms-auto flex items-center gap-1">
-              <SignaturePicker choices={choices} current={signatureKey} required={context.data?.signature_required === true} onPick={(key) => setSignaturePick({ place: ticket, key })} />
+              <SignaturePicker choices={choices} currentKey={signature ? signatureKey : ""} placed={signature !== null} open={false} required={required} onChoose={(key) => setSignaturePick({ place: ticket, key })} onRemove={() => setSignaturePick({ place: ticket, key: "" })} />
               <FormatSelect value={format} onChange={changeFormat} />
             </span>
           </div>
@@ -216,7 +217,7 @@ export function ForwardDialog({ ticket, message, onClose }: ForwardDialogProps) 
           ) : (
             <textarea aria-labelledby={`forward-comment-${ticket}`} rows={4} value={text} onChange={(event) => setText(event.target.value)} className={`${inputClasses} h-auto py-2`} />
           )}
-          <SignaturePreview signature={signature} />
+          {signature && <SignaturePreview signature={signature} />}
         </div>
         <fieldset className="grid gap-2">
           <legend className="text-sm font-medium">{t("forward.files")}</legend>

@@ -2,11 +2,14 @@
 
 import { useQueryClient } from "@tanstack/react-query";
 import { Mail } from "lucide-react";
-import { useRef, useState } from "react";
+import { useContext, useRef, useState } from "react";
+import { createPortal } from "react-dom";
 import { useTranslation } from "react-i18next";
 import { toast } from "@/app-shell/toast";
+import { ActionsBarSlot } from "@/inbox/page/actions-bar";
+import { defaultSignatureKey, effectiveSignatureKey, placeSignature, signatureChoices, SignaturePicker, SignaturePreview, useSignatureLabel, type SignatureContext as ContentContext } from "@/composer-content";
 import { RichEditor } from "@/editor";
-import { cleanComposerHtml, htmlToPlainText, textToHtml } from "@/message";
+import { htmlToPlainText, textToHtml } from "@/message";
 import {
   deleteNewMailAttachmentsByUpload,
   getMailAccounts,
@@ -19,20 +22,16 @@ import {
   useIdempotencyKey,
 } from "@/public";
 import { Button, inputClasses, Select, Spinner } from "@/ui";
-import { AddressInput, FormatSelect, MailDialog, SignaturePicker, SignaturePreview, UploadTool } from "./parts";
+import { AddressInput, FormatSelect, MailDialog, UploadTool } from "./parts";
 import {
   attachmentRefs,
-  effectiveSignatureKey,
   newMailPayload,
   newMailSendEnabled,
   outgoingBody,
-  placeSignature,
   sendErrorKey,
-  signatureChoices,
   signatureMarker,
   splitAddresses,
   type MailFormat,
-  type SignatureContext,
   type UploadEntry,
 } from "./rules";
 
@@ -40,6 +39,11 @@ interface MailAccount {
   id: string;
   address: string;
   may_reply?: boolean;
+}
+
+interface SignatureContext extends ContentContext {
+  variables?: Record<string, string> | null;
+  signature_required?: boolean;
 }
 
 interface Profile {
@@ -87,9 +91,12 @@ export function NewMailDialog({ onClose, onSent }: NewMailDialogProps) {
 
   const format: MailFormat = picked ?? newMailFormat(profile.data?.formats?.new ?? undefined);
   const context = mailbox ? signatures.data : undefined;
-  const choices = signatureChoices(context, t);
-  const signatureKey = effectiveSignatureKey(signaturePick, mailbox ?? "", context, choices);
-  const signature = placeSignature(choices.find((c) => c.key === signatureKey), context?.variables ?? {}, cleanComposerHtml);
+  const labelOf = useSignatureLabel();
+  const required = context?.signature_required === true;
+  const choices = context ? signatureChoices(context) : [];
+  const signatureKey = effectiveSignatureKey(signaturePick, mailbox ?? "", context ? defaultSignatureKey(context) : "", choices, required);
+  const placedChoice = choices.find((c) => c.key === signatureKey);
+  const signature = placedChoice ? placeSignature(placedChoice, labelOf(placedChoice), context?.variables ?? {}) : null;
   const toList = splitAddresses(to);
   const enabled = newMailSendEnabled({ mailbox, to: toList, subject, text, sending: send.isPending });
 
@@ -184,7 +191,7 @@ export function NewMailDialog({ onClose, onSent }: NewMailDialogProps) {
           />
           <span className="ms-auto flex items-center gap-1">
             <FormatSelect value={format} onChange={changeFormat} />
-            <SignaturePicker choices={choices} current={signatureKey} required={context?.signature_required === true} onPick={(key) => setSignaturePick({ place: mailbox ?? "", key })} />
+            <SignaturePicker choices={choices} currentKey={signature ? signatureKey : ""} placed={signature !== null} open={false} required={required} onChoose={(key) => setSignaturePick({ place: mailbox ?? "", key })} onRemove={() => setSignaturePick({ place: mailbox ?? "", key: "" })} />
           </span>
         </div>
         {format === "html" ? (
@@ -199,24 +206,34 @@ export function NewMailDialog({ onClose, onSent }: NewMailDialogProps) {
         ) : (
           <textarea aria-label={t("reply.field")} rows={10} placeholder={t("reply.placeholder")} value={text} onChange={(event) => setText(event.target.value)} className={`${inputClasses} h-auto py-2`} />
         )}
-        <SignaturePreview signature={signature} />
+        {signature && <SignaturePreview signature={signature} />}
       </form>
     </MailDialog>
   );
 }
 
-/** "New email" in the inbox's actions bar: hidden once the mailboxes are known and none may send. */
+/**
+ * "New email" in the inbox's actions bar: hidden once the mailboxes are known and none may send.
+ * Only the button goes into the bar; the dialog stays where this component is, so a change of
+ * layout (which makes the bar anew) keeps an email being written.
+ */
 export function NewMailButton({ onSent }: { onSent: (ticket: string) => void }) {
   const { t } = useTranslation();
+  const bar = useContext(ActionsBarSlot);
   const mailboxes = useSendingMailboxes();
   const [open, setOpen] = useState(false);
-  if (mailboxes.isSuccess && mailboxes.sending.length === 0) return null;
+  const hidden = mailboxes.isSuccess && mailboxes.sending.length === 0;
   return (
     <>
-      <Button size="sm" variant="outline" onClick={() => setOpen(true)}>
-        <Mail aria-hidden />
-        {t("newMail.open")}
-      </Button>
+      {bar &&
+        !hidden &&
+        createPortal(
+          <Button size="sm" variant="outline" onClick={() => setOpen(true)}>
+            <Mail aria-hidden />
+            {t("newMail.open")}
+          </Button>,
+          bar,
+        )}
       {open && (
         <NewMailDialog
           onClose={() => setOpen(false)}

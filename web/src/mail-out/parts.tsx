@@ -1,15 +1,14 @@
 // Pieces the forward and new-mail dialogs share: the modal frame with its sticky footer, address
-// fields, the format select, a small signature picker with its preview, and the upload tool with
-// its size line.
+// fields, the format select, and the upload tool with its size line.
 
 import { useQueryClient, type QueryClient } from "@tanstack/react-query";
-import { Loader2, Paperclip, PenLine, X } from "lucide-react";
+import { Loader2, Paperclip, X } from "lucide-react";
 import { useId, useRef, useState, type ReactNode, type RefObject } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "@/app-shell/toast";
 import { ApiError } from "@/public";
 import { Button, Checkbox, cn, formatFileSize, inputClasses, Select, useModal } from "@/ui";
-import type { MailFormat, PlacedSignature, SignatureChoice, UploadEntry } from "./rules";
+import type { MailFormat, UploadEntry } from "./rules";
 
 export function MailDialog({
   title,
@@ -88,67 +87,6 @@ export function FormatSelect({ value, onChange }: { value: MailFormat; onChange:
       ]}
       onValueChange={(next) => onChange(next === "text" ? "text" : "html")}
     />
-  );
-}
-
-/** The signature button and its panel; absent without choices. */
-export function SignaturePicker({ choices, current, required, onPick }: { choices: readonly SignatureChoice[]; current: string; required: boolean; onPick: (key: string) => void }) {
-  const { t } = useTranslation();
-  const [open, setOpen] = useState(false);
-  const button = useRef<HTMLButtonElement>(null);
-  const panelId = useId();
-  if (choices.length === 0) return null;
-  const pick = (key: string) => {
-    onPick(key);
-    setOpen(false);
-    button.current?.focus();
-  };
-  return (
-    <span className="relative inline-flex">
-      <Button ref={button} size="icon-sm" variant={open ? "secondary" : "ghost"} aria-label={t("signatures.pickerLabel")} title={t("signatures.pickerLabel")} aria-expanded={open} aria-controls={panelId} onClick={() => setOpen((v) => !v)}>
-        <PenLine aria-hidden />
-      </Button>
-      {open && (
-        <div
-          id={panelId}
-          role="group"
-          aria-label={t("signatures.pickerLabel")}
-          onKeyDown={(event) => {
-            if (event.key === "Escape") {
-              event.stopPropagation();
-              event.preventDefault();
-              setOpen(false);
-              button.current?.focus();
-            }
-          }}
-          className="absolute top-full left-0 z-50 mt-1 grid w-64 gap-1 rounded-md border bg-popover p-2 text-sm shadow-md"
-        >
-          {choices.map((choice) => (
-            <Button key={choice.key} size="sm" variant="ghost" aria-pressed={choice.key === current} className="justify-start" onClick={() => pick(choice.key)}>
-              {choice.label}
-            </Button>
-          ))}
-          {required ? (
-            <p className="text-xs text-muted-foreground">{t("signatures.menu.required")}</p>
-          ) : (
-            <Button size="sm" variant="ghost" className="justify-start" disabled={current === ""} onClick={() => pick("")}>
-              {t("signatures.menu.remove")}
-            </Button>
-          )}
-        </div>
-      )}
-    </span>
-  );
-}
-
-export function SignaturePreview({ signature }: { signature: PlacedSignature | null }) {
-  const { t } = useTranslation();
-  if (!signature) return null;
-  return (
-    <section aria-label={t("signatures.block", { name: signature.label })} data-signature-preview className="rounded-md border border-dashed p-2 text-sm text-muted-foreground">
-      <p className="mb-1 text-xs">{t("signatures.block", { name: signature.label })}</p>
-      <p className="whitespace-pre-wrap">{signature.text}</p>
-    </section>
   );
 }
 

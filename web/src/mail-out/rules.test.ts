@@ -1,7 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { ApiError } from "@/public";
 import {
-  effectiveSignatureKey,
   forwardPayload,
   forwardSendEnabled,
   messageWeight,
@@ -9,9 +8,7 @@ import {
   noAttachmentChoice,
   onAttachmentsLoaded,
   outgoingBody,
-  placeSignature,
   sendErrorKey,
-  signatureChoices,
   signatureMarker,
   splitAddresses,
   toggleAttachment,
@@ -147,31 +144,5 @@ describe("send failures", () => {
     { error: new TypeError("offline"), newMail: true, key: "reply.error.failed" },
   ])("$error.status $error.code (new mail: $newMail)", ({ error, newMail, key }) => {
     expect(sendErrorKey(error, newMail)).toBe(key);
-  });
-});
-
-describe("signatures", () => {
-  const context = {
-    signature: { level: "user" as const, name: "Mine", body_html: "<p>{{agent.name}}</p>", body_text: "{{agent.name}}" },
-    signatures: [{ id: "s2", name: "Formal", body_html: "<p>Regards, {{agent.name}}</p>", body_text: "Regards, {{agent.name}}" }],
-    variables: { "agent.name": "<b>Anna</b>" },
-  };
-  const label = (key: string) => key;
-  const choices = signatureChoices(context, label);
-
-  it("lists the level signature first and fills variables as text", () => {
-    expect(choices.map((choice) => choice.key)).toEqual(["level:user", "s2"]);
-    const placed = placeSignature(choices[1], context.variables, (html) => html);
-    expect(placed).toMatchObject({ html: "<p>Regards, &lt;b&gt;Anna&lt;/b&gt;</p>", text: "Regards, <b>Anna</b>" });
-  });
-
-  it.each([
-    { name: "no choice: the default", pick: undefined, required: false, key: "level:user" },
-    { name: "a choice for this place", pick: { place: "t1", key: "s2" }, required: false, key: "s2" },
-    { name: "a choice for another place is ignored", pick: { place: "t2", key: "s2" }, required: false, key: "level:user" },
-    { name: "none chosen", pick: { place: "t1", key: "" }, required: false, key: "" },
-    { name: "none chosen but required", pick: { place: "t1", key: "" }, required: true, key: "level:user" },
-  ])("$name", ({ pick, required, key }) => {
-    expect(effectiveSignatureKey(pick, "t1", { ...context, signature_required: required }, choices)).toBe(key);
   });
 });

@@ -2,7 +2,7 @@
 // a signature, the message weight, when sending is possible, which attachments start checked, the
 // request bodies and the failure texts.
 
-import { escapeHtml, textToHtml } from "@/message";
+import { textToHtml } from "@/message";
 import { ApiError } from "@/public";
 
 export type MailFormat = "html" | "text";
@@ -208,86 +208,4 @@ export function sendErrorKey(error: unknown, newMail: boolean): string {
     if (newMail && error.status === 403) return "reply.error.forbidden";
   }
   return "reply.error.failed";
-}
-
-// ---------------------------------------------------------------------------
-// Signatures
-
-export interface SignaturePiece {
-  id?: string | null;
-  level?: "user" | "team" | "mailbox";
-  name?: string | null;
-  body_html?: string | null;
-  body_text?: string | null;
-  preview_html?: string | null;
-}
-
-export interface SignatureContext {
-  signature?: SignaturePiece | null;
-  signatures?: SignaturePiece[] | null;
-  variables?: Record<string, string> | null;
-  signature_required?: boolean;
-}
-
-export interface SignatureChoice {
-  key: string;
-  label: string;
-  piece: SignaturePiece;
-}
-
-const LEVEL_LABELS: Record<string, string> = { user: "signatures.picker.user", team: "signatures.picker.team", mailbox: "signatures.picker.mailbox" };
-
-/** The choices: a level signature without id first, then one per listed signature. */
-export function signatureChoices(context: SignatureContext | undefined, label: (key: string) => string): SignatureChoice[] {
-  if (!context) return [];
-  const choices: SignatureChoice[] = [];
-  const own = context.signature;
-  if (own && !own.id && own.level) choices.push({ key: `level:${own.level}`, label: label(LEVEL_LABELS[own.level] ?? own.level), piece: own });
-  for (const piece of context.signatures ?? []) if (piece.id) choices.push({ key: piece.id, label: piece.name ?? "", piece });
-  return choices;
-}
-
-export function defaultSignatureKey(context: SignatureContext | undefined): string {
-  const own = context?.signature;
-  if (own?.id) return own.id;
-  if (own?.level) return `level:${own.level}`;
-  return "";
-}
-
-const PLACEHOLDER = /\{\{([^{}]+)\}\}/g;
-
-export function fillText(text: string, variables: Record<string, string>): string {
-  return text.replace(PLACEHOLDER, (_, name: string) => variables[name.trim()] ?? variables[name] ?? "");
-}
-
-export function fillHtml(html: string, variables: Record<string, string>, clean: (html: string) => string): string {
-  return clean(html.replace(PLACEHOLDER, (_, name: string) => escapeHtml(variables[name.trim()] ?? variables[name] ?? "")));
-}
-
-/**
- * The key in effect: a choice made for this place, else the default; with a required signature an
- * empty choice also falls back to the default.
- */
-export function effectiveSignatureKey(
-  pick: { place: string; key: string } | undefined,
-  place: string,
-  context: SignatureContext | undefined,
-  choices: readonly SignatureChoice[],
-): string {
-  const fallback = defaultSignatureKey(context);
-  if (!pick || pick.place !== place) return choices.some((choice) => choice.key === fallback) ? fallback : "";
-  if (pick.key === "" && context?.signature_required) return fallback;
-  return pick.key === "" || choices.some((choice) => choice.key === pick.key) ? pick.key : fallback;
-}
-
-export function placeSignature(choice: SignatureChoice | undefined, variables: Record<string, string>, clean: (html: string) => string): PlacedSignature | null {
-  if (!choice) return null;
-  const html = fillHtml(choice.piece.body_html ?? "", variables, clean);
-  return {
-    key: choice.key,
-    label: choice.label,
-    html,
-    text: fillText(choice.piece.body_text ?? "", variables),
-    preview: choice.piece.preview_html ? fillHtml(choice.piece.preview_html, variables, clean) : html,
-  };
 }

@@ -8,6 +8,8 @@ export { isSafeMailLink, lookAlike, sameSite } from "./links";
 export { splitMailText, textSegments, type MailTextPart } from "./mail-text";
 export { useResolvedPictures } from "./use-resolved-pictures";
 export { useFrameHeight } from "./use-frame-height";
+export { HtmlView, type HtmlViewProps } from "./html-view";
+export { SourceView, type SourceViewProps } from "./source-view";
 export { cleanComposerHtml, escapeHtml, htmlToPlainText, imagesToEditorForm, placeholdersToImages, prepareForEditor, textToHtml } from "./composer-html";
 export { displayFileName, downloadAllowed, fitZoom, imageState, ownTrustedEntry } from "./rules";
 export { lastMessageContentHadHtml, lastTicketContentHadHtml, recordMessageContent } from "./content-formats";

@@ -184,8 +184,7 @@ export function DetailsPanel({ card, me, users, pending, onChange }: DetailsPane
                 aria-label={t("ticket.action.newTag")}
                 placeholder={t("ticket.action.newTag")}
                 value={tag}
-                maxLength={TAG_LENGTH}
-                onChange={(event) => setTag(event.target.value)}
+                onChange={(event) => setTag(Array.from(event.target.value).slice(0, TAG_LENGTH).join(""))}
                 className="h-8 rounded-md border bg-background px-2 text-sm outline-none focus-visible:ring-2 focus-visible:ring-ring/50"
               />
               <Button type="submit" size="sm" variant="outline" disabled={pending}>

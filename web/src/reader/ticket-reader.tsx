@@ -23,6 +23,7 @@ import { Button, cn, deleteShortcutLabel, replyShortcutLabel, resolveShortcutLab
 import { useCardChange, useTicketCard, type CardMessage } from "./card";
 import { ChangeAlert, DetailsPanel, TrashBanner } from "./details";
 import { TicketHistory } from "./history";
+import { TicketLegalHold } from "./legal-hold";
 import { NoteCard, NoteForm, useNotes } from "./notes";
 import { gapBetween, isReadOnly, readerCommandOf, weaveThread, type ReaderCommand } from "./rules";
 import { ErpBar, SharedFiles, TicketItems } from "./side";
@@ -409,6 +410,7 @@ function ReaderOf({ ticket, me, role = "agent", focusReply = false, replyRequest
         )}
         <TicketItems ticket={ticket} writable={writable} />
         <SharedFiles ticket={ticket} me={me} admin={role === "admin"} />
+        <TicketLegalHold ticket={ticket} role={role} />
         <TicketHistory ticket={ticket} users={users.byId} groups={groups.names} />
       </div>
       <ReplyWindow open={replyOpen} onCollapse={() => setReplyOpen(false)}>

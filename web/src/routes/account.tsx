@@ -4,6 +4,7 @@ import { createFileRoute } from "@tanstack/react-router";
 import { useTranslation } from "react-i18next";
 import { AccountPage } from "@/account";
 import { AppShell, SessionGate } from "@/app-shell";
+import { OwnSignatureCard } from "@/signatures";
 import { TextBlockList } from "@/text-blocks";
 import { useGoToSignIn } from "./-placeholder";
 
@@ -16,7 +17,7 @@ function AccountRoute() {
         <AppShell user={user} onSignedOut={goToSignIn}>
           <main id="main" className="flex min-h-0 flex-1 flex-col overflow-y-auto">
             <h1 className="sr-only">{t("app.name")}</h1>
-            <AccountPage user={user} textBlocksCard={<TextBlockList shared={false} />} />
+            <AccountPage user={user} signatureCard={<OwnSignatureCard />} textBlocksCard={<TextBlockList shared={false} />} />
           </main>
         </AppShell>
       )}

@@ -1,8 +1,13 @@
 import { createFileRoute } from "@tanstack/react-router";
-import { SettingsPlaceholder } from "./-placeholder";
+import { AfterbuyPage } from "@/afterbuy";
+import { SettingsPage } from "./-settings-page";
 
 function AfterbuySettingsRoute() {
-  return <SettingsPlaceholder title="afterbuy.title" />;
+  return (
+    <SettingsPage>
+      <AfterbuyPage />
+    </SettingsPage>
+  );
 }
 
 export const Route = createFileRoute("/settings/afterbuy")({ component: AfterbuySettingsRoute });

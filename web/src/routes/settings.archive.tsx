@@ -1,8 +1,9 @@
 import { createFileRoute } from "@tanstack/react-router";
-import { SettingsPlaceholder } from "./-placeholder";
+import { ArchivePage } from "@/archive";
+import { SettingsRoutePage } from "./-settings-page";
 
 function ArchiveSettingsRoute() {
-  return <SettingsPlaceholder title="archive.title" />;
+  return <SettingsRoutePage page={(user) => <ArchivePage role={user.role} />} />;
 }
 
 export const Route = createFileRoute("/settings/archive")({ component: ArchiveSettingsRoute });

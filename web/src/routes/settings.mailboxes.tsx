@@ -1,8 +1,13 @@
 import { createFileRoute } from "@tanstack/react-router";
-import { SettingsPlaceholder } from "./-placeholder";
+import { MailboxesPage } from "@/mailboxes";
+import { SettingsPage } from "./-settings-page";
 
 function MailboxesSettingsRoute() {
-  return <SettingsPlaceholder title="mailboxes.title" />;
+  return (
+    <SettingsPage>
+      <MailboxesPage />
+    </SettingsPage>
+  );
 }
 
 export const Route = createFileRoute("/settings/mailboxes")({ component: MailboxesSettingsRoute });

@@ -1,8 +1,13 @@
 import { createFileRoute } from "@tanstack/react-router";
-import { SettingsPlaceholder } from "./-placeholder";
+import { NewMailboxPage } from "@/mailboxes";
+import { SettingsPage } from "./-settings-page";
 
 function NewMailboxRoute() {
-  return <SettingsPlaceholder title="mailboxes.title" />;
+  return (
+    <SettingsPage>
+      <NewMailboxPage />
+    </SettingsPage>
+  );
 }
 
 export const Route = createFileRoute("/settings/mailboxes_/new")({ component: NewMailboxRoute });

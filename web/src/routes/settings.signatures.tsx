@@ -1,8 +1,13 @@
 import { createFileRoute } from "@tanstack/react-router";
-import { SettingsPlaceholder } from "./-placeholder";
+import { SignaturesPage } from "@/signatures";
+import { SettingsPage } from "./-settings-page";
 
 function SignaturesSettingsRoute() {
-  return <SettingsPlaceholder title="signatures.title" />;
+  return (
+    <SettingsPage>
+      <SignaturesPage />
+    </SettingsPage>
+  );
 }
 
 export const Route = createFileRoute("/settings/signatures")({ component: SignaturesSettingsRoute });

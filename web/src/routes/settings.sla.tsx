@@ -1,8 +1,13 @@
 import { createFileRoute } from "@tanstack/react-router";
-import { SettingsPlaceholder } from "./-placeholder";
+import { SlaPage } from "@/sla";
+import { SettingsPage } from "./-settings-page";
 
 function SlaSettingsRoute() {
-  return <SettingsPlaceholder title="sla.title" />;
+  return (
+    <SettingsPage>
+      <SlaPage />
+    </SettingsPage>
+  );
 }
 
 export const Route = createFileRoute("/settings/sla")({ component: SlaSettingsRoute });

@@ -3,7 +3,7 @@
 
 import type { FlatGroup } from "@/inbox/data/groups";
 import type { TextKey } from "@/i18n";
-import { cleanComposerHtml, htmlToPlainText } from "@/message";
+import { cleanComposerHtml, htmlToPlainText } from "@/editor/composer-html";
 import { ApiError } from "@/public";
 
 export interface SignatureGroup {

@@ -1,4 +1,4 @@
-// The SLA settings' shared pieces: the time-zone picker and its options.
+// The SLA settings: policies and business calendars, and the time-zone picker other settings share.
 
 export { TimeZonePicker, type TimeZonePickerProps } from "./time-zone-picker";
 export {
@@ -10,3 +10,18 @@ export {
   type TimeZoneOption,
   type TimeZoneOptions,
 } from "./time-zones";
+export { DurationInput, type DurationInputProps } from "./duration-input";
+export { CalendarEditor } from "./calendar-editor";
+export { PolicyEditor } from "./policy-editor";
+export { SlaPage } from "./sla-page";
+export {
+  calendarBody,
+  newCalendarDraft,
+  newPolicyDraft,
+  policyBody,
+  policyToDraft,
+  type BusinessCalendar,
+  type CalendarDraft,
+  type PolicyDraft,
+  type SlaPolicy,
+} from "./model";

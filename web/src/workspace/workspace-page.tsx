@@ -166,7 +166,7 @@ function Filters({ search, onChange }: { search: WorkspaceSearch; onChange: (nex
 
 const scanTones: Readonly<Record<ScanState, string>> = {
   pending: "bg-muted text-foreground",
-  clean: "bg-success/10 text-success",
+  clean: "bg-success/10 text-green-800 dark:text-green-300",
   infected: "bg-destructive/10 text-destructive-text",
   unscannable: "bg-destructive/10 text-destructive-text",
 };

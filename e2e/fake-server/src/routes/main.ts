@@ -474,7 +474,7 @@ export function registerMain(app: App, state: ServerState): void {
       return badRequest(c, "Unknown team.");
     }
     const tags = body.tags;
-    if ("tags" in body && (!Array.isArray(tags) || tags.length > 20 || !tags.every((x) => typeof x === "string" && x.trim() !== "" && x.length <= 50))) {
+    if ("tags" in body && (!Array.isArray(tags) || tags.length > 20 || !tags.every((x) => typeof x === "string" && x.trim() !== "" && [...x].length <= 50))) {
       return badRequest(c, "Tags are a list of at most 20 texts of at most 50 characters.");
     }
     if ("status" in body) t.status = body.status as Ticket["status"];

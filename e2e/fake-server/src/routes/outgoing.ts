@@ -8,6 +8,7 @@ import type { Message, Ticket, User } from "../data.js";
 import { badRequest, forbidden, json, jsonBody, noContent, notFound, problem } from "../http.js";
 import type { ServerState } from "../state.js";
 import type { OutboxRecord } from "./reader.js";
+import { companySignatures, mailboxSignature, ownSignature } from "./signatures.js";
 import { defaultTemplateId, replyTemplates } from "./templates.js";
 
 /** A file uploaded for a reply or forward (`ticket_id` set) or for new mail (null). */
@@ -122,6 +123,7 @@ export function registerOutgoing(app: App, state: ServerState): void {
     const user = me(c);
     const account = state.data.mailAccounts.find((a) => a.id === t.mail_account_id);
     const group = state.data.groups.find((g) => g.id === t.group_id);
+    const own = ownSignature(state, user.id);
     return json({
       templates: replyTemplates(state).map(({ id, name, body_html }) => ({ id, name, body_html })),
       variables: {
@@ -135,8 +137,9 @@ export function registerOutgoing(app: App, state: ServerState): void {
         "group.name": group?.name ?? "",
       },
       default_template_id: defaultTemplateId(state, t.group_id, t.mail_account_id),
-      signature: { level: "user", name: "My signature", body_html: "<p>Best regards,<br>{{agent.name}}</p>", body_text: "Best regards,\n{{agent.name}}" },
-      signatures: [{ id: "sig-formal", level: "mailbox", name: "Formal", body_html: "<p>Yours faithfully,<br>{{agent.name}}</p>", body_text: "Yours faithfully,\n{{agent.name}}" }],
+      // The person's own signature is the default once they have one; the company's are the other choices.
+      signature: own ? { level: "user", name: "My signature", body_html: own.body_html, body_text: own.body_text } : null,
+      signatures: companySignatures(state).map((x) => ({ id: x.id, level: "mailbox", name: x.name, body_html: x.body_html, body_text: x.body_text })),
       signature_required: false,
       recipients: { reply: { to: [t.contact_email], cc: [] }, reply_all: { to: [t.contact_email], cc: [] } },
       subject: { text: `Re: ${t.subject}`, marker: `[#${t.number}]` },
@@ -149,7 +152,13 @@ export function registerOutgoing(app: App, state: ServerState): void {
     if (!account) return notFound(c);
     const user = me(c);
     return json({
-      signature: { level: "mailbox", name: `${account.name}`, body_html: `<p>{{agent.name}}<br>${account.name}</p>`, body_text: `{{agent.name}}\n${account.name}` },
+      // The mailbox's own signature, else one that names the agent and the mailbox.
+      signature: {
+        level: "mailbox",
+        name: account.name,
+        body_html: mailboxSignature(state, account.id)?.body_html ?? `<p>{{agent.name}}<br>${account.name}</p>`,
+        body_text: mailboxSignature(state, account.id)?.body_text ?? `{{agent.name}}\n${account.name}`,
+      },
       signatures: [],
       variables: { "agent.name": user.name, "mailbox.address": account.address },
       signature_required: false,

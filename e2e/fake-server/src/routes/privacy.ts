@@ -163,7 +163,8 @@ export function registerPrivacy(app: App, state: ServerState): void {
   app.get("/api/v1/legal-holds", (c) => {
     if (!mayEdit(state, c)) return forbidden(c);
     const ticket = c.req.query("ticket_id");
-    const items = legalHoldsOf(state).filter((h) => ticket === undefined || h.ticket_id === ticket);
+    // A ticket's holds: its own and those on the whole company, which hold it too.
+    const items = legalHoldsOf(state).filter((h) => ticket === undefined || h.ticket_id === ticket || h.ticket_id === null);
     return json({ items });
   });
 

@@ -8,6 +8,7 @@ import { badRequest, checkIfMatch, forbidden, json, jsonBody, noContent, notFoun
 import type { ServerState } from "../state.js";
 import { decodeCursor, encodeCursor } from "../util.js";
 import { trashSettings } from "./bulk.js";
+import { legalHoldsOf } from "./privacy.js";
 
 export interface TicketNote {
   id: string;
@@ -258,6 +259,9 @@ export function registerReader(app: App, state: ServerState): void {
     if (me(c).role !== "admin") return forbidden(c);
     if (!t.trash) return problem(c, 409, "not_in_trash", "Conflict", "Only a ticket in the trash can be purged.");
     if (!trashSettings(state).manual_purge) return problem(c, 409, "manual_purge_off", "Conflict", "Manual purging is switched off.");
+    if (legalHoldsOf(state).some((h) => h.released_at === null && (h.ticket_id === t.id || h.ticket_id === null))) {
+      return problem(c, 409, "legal_hold", "Conflict", "The ticket is under a legal hold.");
+    }
     const stale = checkIfMatch(c, t.version);
     if (stale) return stale;
     state.data.tickets.splice(state.data.tickets.indexOf(t), 1);

@@ -2,6 +2,9 @@ import { defineGroup } from "../define";
 
 export default defineGroup("legalHold", {
   en: {
+    title: "Legal hold",
+    ticketHeld: "The ticket is held: it cannot be purged and its mail is not deleted at the end of its term.",
+    ticketHint: "A legal hold keeps the ticket from being purged and its mail from being deleted at the end of its term.",
     tenantTitle: "Legal hold on the whole company",
     tenantHint: "For a court case or a tax audit: while the hold is in force, no ticket is purged and no message is deleted at the end of its term.",
     loadError: "Legal holds could not be loaded.",
@@ -20,6 +23,9 @@ export default defineGroup("legalHold", {
     place: "Place legal hold",
   },
   ru: {
+    title: "Юридическое удержание",
+    ticketHeld: "Тикет удерживается: его нельзя удалить окончательно, а его письма не стираются по истечении срока хранения.",
+    ticketHint: "Юридическое удержание не даёт окончательно удалить тикет и стереть его письма по истечении срока хранения.",
     tenantTitle: "Юридическое удержание всей компании",
     tenantHint: "Для суда или налоговой проверки: пока удержание действует, ни один тикет не удаляется окончательно и ни одно письмо не стирается по истечении срока.",
     loadError: "Не удалось загрузить юридические удержания.",
@@ -38,6 +44,9 @@ export default defineGroup("legalHold", {
     place: "Установить удержание",
   },
   de: {
+    title: "Aufbewahrungssperre",
+    ticketHeld: "Das Ticket ist gesperrt: Es kann nicht endgültig gelöscht werden, und seine Nachrichten werden am Ende ihrer Frist nicht entfernt.",
+    ticketHint: "Eine Aufbewahrungssperre verhindert, dass das Ticket endgültig gelöscht und seine Nachrichten am Ende ihrer Frist entfernt werden.",
     tenantTitle: "Aufbewahrungssperre für das ganze Unternehmen",
     tenantHint: "Für ein Gerichtsverfahren oder eine Steuerprüfung: Solange die Sperre gilt, wird kein Ticket endgültig gelöscht und keine Nachricht am Ende ihrer Frist entfernt.",
     loadError: "Die Aufbewahrungssperren konnten nicht geladen werden.",

@@ -229,6 +229,45 @@ describe("ticket list", () => {
     expect(onSelect).toHaveBeenCalledWith(rows[0]!.id);
   });
 
+  it("opens the list's one menu from a row's button, which closes it again, and from a row's right mouse button", async () => {
+    const rows = [summary({ subject: "First" }), summary({ subject: "Second" })];
+    listApi({ "all:": { items: rows, next_cursor: null } });
+    renderAt(
+      (raw) => <TicketList state={validateInboxSearch(raw)} viewer={{ id: "u1", role: "admin" }} onStatus={vi.fn()} onOrder={vi.fn()} onSelect={vi.fn()} />,
+      { path: "/?view=all" },
+    );
+    const first = await screen.findByRole("button", { name: `Actions for ticket #${rows[0]!.number}` });
+    const second = screen.getByRole("button", { name: `Actions for ticket #${rows[1]!.number}` });
+    expect(first).toHaveAttribute("aria-haspopup", "menu");
+    expect(first).toHaveAttribute("aria-expanded", "false");
+
+    fireEvent.click(first);
+    expect(await screen.findByRole("menu")).toBeInTheDocument();
+    expect(await screen.findByRole("menuitem", { name: "Copy link" })).toBeInTheDocument();
+    expect(first).toHaveAttribute("aria-expanded", "true");
+    expect(second).toHaveAttribute("aria-expanded", "false");
+    // Its own button closes the menu rather than opening it again.
+    fireEvent.pointerDown(first);
+    fireEvent.click(first);
+    await waitFor(() => expect(screen.queryByRole("menu")).toBeNull());
+    expect(first).toHaveAttribute("aria-expanded", "false");
+
+    // The right mouse button opens the same menu below that row's button.
+    const row = screen.getByText("Second").closest("[data-ticket-row]") as HTMLElement;
+    fireEvent.contextMenu(row);
+    expect(await screen.findByRole("menu")).toBeInTheDocument();
+    expect(second).toHaveAttribute("aria-expanded", "true");
+    expect(first).toHaveAttribute("aria-expanded", "false");
+    expect(document.querySelectorAll('[role="menu"]')).toHaveLength(1);
+    fireEvent.keyDown(screen.getByRole("menu"), { key: "Escape" });
+    await waitFor(() => expect(screen.queryByRole("menu")).toBeNull());
+
+    // As on a menu button, the arrow keys open it as well.
+    fireEvent.keyDown(first, { key: "ArrowDown" });
+    expect(await screen.findByRole("menu")).toBeInTheDocument();
+    expect(first).toHaveAttribute("aria-expanded", "true");
+  });
+
   it.each([
     ["the view's own order", { order: "subject" }, {}, 0],
     ["an order of the search over the view's", { order: "subject" }, { order: "updated" }, 2],

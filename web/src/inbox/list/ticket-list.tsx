@@ -19,7 +19,7 @@ import { TicketRow, prepareRows, rowTextsOf, type RowPress } from "./ticket-row"
 import { useNarrowSubjects } from "./subject-width";
 import { BulkToolbar, SelectLoadedBox, type Viewer } from "../bulk/toolbar";
 import { isChecked, useTicketSelection, type TicketSelection } from "../bulk/selection";
-import { createTicketMenuHandle, ticketMenuTriggerId, TicketMenuHost, type TicketMenuHandle } from "../ticket/menu";
+import { createTicketMenuHandle, TicketMenuHost, type TicketMenuHandle } from "../ticket/menu";
 import { useReaders } from "../ticket/presence";
 
 /** The search filters that a list sends, taken from the inbox state. */
@@ -161,11 +161,12 @@ function useAreaRows(scrollRef: RefObject<HTMLElement | null>): number {
  * the scroll area. No key (while the previous list stands in) keeps what is drawn.
  */
 function useDrawnRows(listKey: string | undefined, count: number, first: number): number {
-  const [drawn, setDrawn] = useState({ key: listKey, limit: firstRows });
+  const [drawn, setDrawn] = useState({ key: listKey, limit: first });
   let limit = drawn.limit;
-  if (listKey !== undefined && drawn.key !== listKey) {
+  // A new list, or one whose rows have not come yet (the scroll area may have been measured since).
+  if ((listKey !== undefined && drawn.key !== listKey) || (count === 0 && limit !== first)) {
     limit = first;
-    setDrawn({ key: listKey, limit });
+    setDrawn({ key: listKey ?? drawn.key, limit });
   }
   useEffect(() => {
     if (limit >= count) return;
@@ -241,7 +242,7 @@ function Rows({ rows, order, openId, onPress, selection, onCheck, checkDisabled,
   const headings = useMemo(() => monthHeadings(rows.map((row) => row.updated_at), order), [rows, order]);
   const sections = useMemo(() => sectionsOf(rows, headings), [rows, headings]);
   const language = i18n.language;
-  const texts = rowTextsOf(t, language);
+  const texts = rowTextsOf(t, language, i18n);
   return (
     <div role="list">
       {sections.map((section, sectionIndex) => (
@@ -300,8 +301,8 @@ export function TicketList({ state, conditions, listName, onStatus, onOrder, onS
   const language = i18n.language;
   // The first rows' formatters and messages are made while the list is on its way.
   useEffect(() => {
-    if (pages.isPending) prepareRows(t, language);
-  }, [pages.isPending, t, language]);
+    if (pages.isPending) prepareRows(t, language, i18n);
+  }, [pages.isPending, t, language, i18n]);
   useNarrowSubjects(scrollRef, `${drawnRows[0]?.id ?? ""}|${viewer !== undefined}|${pages.isPending}`);
   const stale = pages.isPlaceholderData;
   const listKey = useMemo(() => ticketPagesKey(params), [params]);
@@ -342,7 +343,7 @@ export function TicketList({ state, conditions, listName, onStatus, onOrder, onS
     },
     [openId],
   );
-  const onMenu = useCallback((id: string) => menuHandle.open(ticketMenuTriggerId(id)), [menuHandle]);
+  const onMenu = useCallback((id: string) => menuHandle.open(id), [menuHandle]);
   const toolbarShown = selecting && (selection.count > 0 || selection.selection.all || selection.selection.busy);
   const { fetchNextPage } = pages;
   const loadNext = useCallback(() => void fetchNextPage({ cancelRefetch: false }), [fetchNextPage]);

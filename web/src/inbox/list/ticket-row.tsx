@@ -82,14 +82,17 @@ export function rowTexts(t: TFunction, language: string): RowTexts {
   };
 }
 
-const madeTexts = new WeakMap<TFunction, Map<string, RowTexts>>();
+const madeTexts = new WeakMap<object, Map<string, RowTexts>>();
 
-/** The rows' words, made once per translation function and language. */
-export function rowTextsOf(t: TFunction, language: string): RowTexts {
-  let made = madeTexts.get(t);
+/**
+ * The rows' words, made once per translation library instance (`owner`; each component has its
+ * own translation function of the same instance) and language.
+ */
+export function rowTextsOf(t: TFunction, language: string, owner: object = t): RowTexts {
+  let made = madeTexts.get(owner);
   if (!made) {
     made = new Map();
-    madeTexts.set(t, made);
+    madeTexts.set(owner, made);
   }
   let texts = made.get(language);
   if (!texts) {
@@ -104,8 +107,8 @@ export function rowTextsOf(t: TFunction, language: string): RowTexts {
  * words, the formatters, and the messages that rows format with values (parsed once, then kept by
  * the translation library).
  */
-export function prepareRows(t: TFunction, language: string): void {
-  rowTextsOf(t, language);
+export function prepareRows(t: TFunction, language: string, owner: object = t): void {
+  rowTextsOf(t, language, owner);
   prepareFormats(language);
   t("ticket.menu.open", { number: 1 });
   t("ticket.overdue", { date: "" });

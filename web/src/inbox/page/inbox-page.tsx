@@ -2,7 +2,6 @@
 // in the address.
 
 import { useCallback, useEffect, useMemo, useRef, useState, type ComponentType } from "react";
-import { createPortal } from "react-dom";
 import { useTranslation } from "react-i18next";
 import { useMediaQuery, wideQuery } from "@/app-shell/media";
 import { useRights } from "@/app-shell/rights";
@@ -34,7 +33,7 @@ export interface InboxPageProps {
   reader?: ComponentType<ReaderSlotProps>;
   /** The search box in the list's header. */
   searchBox?: ComponentType<SearchSlotProps>;
-  /** The "New email" button of the actions bar; `onSent` opens the new ticket. */
+  /** The "New email" button (it puts itself into the actions bar) and its dialog; `onSent` opens the new ticket. */
   newMail?: ComponentType<NewMailSlotProps>;
 }
 
@@ -250,7 +249,8 @@ export function InboxPage({ state, me, role, onChange, navigationMore: Navigatio
   const listShown = Math.min(listStored, listLimit);
   const [bar, setBar] = useState<HTMLElement | null>(null);
 
-  const navigation = (
+  // Made again only when its own inputs change: a list's answer redraws the list, not the navigation.
+  const navigation = useMemo(() => (
     <NavigationPane
       tree={views.tree}
       selected={savedInEffect ? undefined : currentView?.id}
@@ -272,7 +272,7 @@ export function InboxPage({ state, me, role, onChange, navigationMore: Navigatio
       }
       narrow={!wide}
     />
-  );
+  ), [views.tree, savedInEffect, currentView?.id, openView, NavigationMore, state, me, role, onChange, counts, onGroups, wide]);
   const list = current.waiting ? (
     <section aria-busy className="flex min-h-0 flex-1 flex-col" data-list-waiting />
   ) : (
@@ -307,7 +307,7 @@ export function InboxPage({ state, me, role, onChange, navigationMore: Navigatio
 
   return (
     <ActionsBarSlot.Provider value={bar}>
-      {NewMail && bar && createPortal(<NewMail onSent={(ticket) => onChange({ ...state, ticket })} />, bar)}
+      {NewMail && <NewMail onSent={(ticket) => onChange({ ...state, ticket })} />}
       {wide ? (
         <div data-layout="wide" className="flex h-[calc(100dvh)] min-h-0 flex-1">
           <aside

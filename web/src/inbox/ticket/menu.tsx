@@ -1,11 +1,10 @@
 // The row menu of a ticket. One menu serves the whole list: every row's
-// button is a trigger of the same menu (through a handle) and carries its
-// ticket's id, so that thousands of rows do not each hold a menu of their own.
+// button is a plain button that opens the same menu (through a handle) for
+// its ticket, so that thousands of rows hold neither a menu nor a menu
+// trigger of their own.
 
-import { Menu } from "@base-ui/react/menu";
 import { useQueryClient } from "@tanstack/react-query";
-import { MoreHorizontal } from "lucide-react";
-import { memo, useMemo, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useMemo, useSyncExternalStore, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { platform } from "@/api";
 import { MenuCheckItem, MenuContent, MenuItem, MenuRoot, MenuSeparator, MenuSub, MenuSubContent, MenuSubTrigger } from "@/app-shell/menu";
@@ -17,10 +16,70 @@ import type { TicketSummary } from "../list/queries";
 import { setTicketRead, shareableTicketLink, ticketLink, trashTicket, useTicketChange } from "./actions";
 import { NewsletterEntries, type Viewer } from "./newsletter";
 
-export type TicketMenuHandle = Menu.Handle<string>;
+/** What the list's one menu shows: whose menu it is, the button it hangs from, whether it is open. */
+interface MenuTarget {
+  id: string;
+  opener: HTMLElement | null;
+  open: boolean;
+}
+
+/** Opens the list's one ticket menu from any row. */
+export class TicketMenuHandle {
+  private target: MenuTarget | undefined;
+  private readonly listeners = new Set<() => void>();
+  /** The ticket whose menu was open when a press on its own button began, or that the press closed: the press ends there. */
+  private pressedWhileOpen: string | undefined;
+
+  /** Opens the menu of the ticket, below its row's menu button (found by its id when not given). */
+  open(id: string, opener?: HTMLElement | null): void {
+    const element = opener ?? (typeof document === "undefined" ? null : document.getElementById(ticketMenuTriggerId(id)));
+    this.set({ id, opener: element, open: true });
+  }
+
+  /** Closes the menu; `cause`, the target of the event that closed it, when that was a press outside the menu. */
+  close(cause?: EventTarget | null): void {
+    if (!this.target?.open) return;
+    if (cause instanceof Node && this.target.opener?.contains(cause)) this.pressedWhileOpen = this.target.id;
+    this.set({ ...this.target, open: false });
+  }
+
+  get isOpen(): boolean {
+    return this.target?.open ?? false;
+  }
+
+  /** A press on a row's menu button begins. */
+  pressStart(id: string): void {
+    if (this.target?.open && this.target.id === id) this.pressedWhileOpen = id;
+    else if (this.pressedWhileOpen !== id) this.pressedWhileOpen = undefined;
+  }
+
+  /** A row's menu button was pressed: it opens its menu, or closes it when that was open. */
+  press(id: string, opener: HTMLElement): void {
+    const closing = this.pressedWhileOpen === id || (this.target?.open === true && this.target.id === id);
+    this.pressedWhileOpen = undefined;
+    if (closing) this.close();
+    else this.open(id, opener);
+  }
+
+  /** @internal The menu's current target, for its host. */
+  current(): MenuTarget | undefined {
+    return this.target;
+  }
+
+  /** @internal */
+  subscribe(listener: () => void): () => void {
+    this.listeners.add(listener);
+    return () => void this.listeners.delete(listener);
+  }
+
+  private set(target: MenuTarget): void {
+    this.target = target;
+    for (const listener of this.listeners) listener();
+  }
+}
 
 export function createTicketMenuHandle(): TicketMenuHandle {
-  return Menu.createHandle<string>();
+  return new TicketMenuHandle();
 }
 
 /** The DOM id of a row's menu button. */
@@ -181,31 +240,68 @@ export interface TicketMenuHostProps {
   onTrashed?: (id: string) => void;
 }
 
+function useMenuTarget(handle: TicketMenuHandle): MenuTarget | undefined {
+  const subscribe = useCallback((listener: () => void) => handle.subscribe(listener), [handle]);
+  const current = useCallback(() => handle.current(), [handle]);
+  return useSyncExternalStore(subscribe, current, current);
+}
+
 /** The one menu of a list, opened by any row's button (or its right mouse button). */
 export function TicketMenuHost({ handle, ticketOf, viewer, onReply, onTrashed }: TicketMenuHostProps) {
+  const target = useMenuTarget(handle);
+  const opener = target?.opener ?? null;
+  const open = target?.open === true;
+  // The button shows that its menu is open, as a menu trigger does; the rows themselves do not
+  // draw again for it.
+  useEffect(() => {
+    if (!opener || !open) return;
+    opener.setAttribute("aria-expanded", "true");
+    opener.setAttribute("data-popup-open", "");
+    return () => {
+      opener.setAttribute("aria-expanded", "false");
+      opener.removeAttribute("data-popup-open");
+    };
+  }, [opener, open]);
+  const ticket = target ? ticketOf(target.id) : undefined;
   return (
-    <MenuRoot handle={handle}>
-      {({ payload }: { payload: unknown }) => {
-        const ticket = typeof payload === "string" ? ticketOf(payload) : undefined;
-        return (
-          <MenuContent>
-            {ticket && <TicketMenu key={ticket.id} ticket={ticket} viewer={viewer} onReply={onReply} onTrashed={onTrashed} />}
-          </MenuContent>
-        );
+    <MenuRoot
+      open={open && ticket !== undefined}
+      onOpenChange={(next, details) => {
+        if (!next) handle.close(details.reason === "outside-press" ? details.event.target : null);
       }}
+    >
+      <MenuContent
+        anchor={opener}
+        // Back to the row's menu button when the menu closes, wherever it was opened from.
+        finalFocus={() => (opener?.isConnected ? opener : true)}
+      >
+        {ticket && <TicketMenu key={ticket.id} ticket={ticket} viewer={viewer} onReply={onReply} onTrashed={onTrashed} />}
+      </MenuContent>
     </MenuRoot>
   );
 }
 
-/** A row's menu button: visible while the row is hovered or focused, or its menu is open; it never opens the ticket. */
+/**
+ * A row's menu button: visible while the row is hovered or focused, or its menu is open; it never
+ * opens the ticket. A plain button: the list's menu hangs from whichever button opened it.
+ */
 export const TicketMenuButton = memo(function TicketMenuButton({ handle, id, label }: { handle: TicketMenuHandle; id: string; label: string }) {
   return (
-    <Menu.Trigger
-      handle={handle}
-      payload={id}
+    <button
+      type="button"
       id={ticketMenuTriggerId(id)}
+      aria-haspopup="menu"
+      aria-expanded="false"
       aria-label={label}
       title={label}
+      onPointerDown={() => handle.pressStart(id)}
+      onClick={(event) => handle.press(id, event.currentTarget)}
+      onKeyDown={(event) => {
+        // As on a menu button: the arrow keys open the menu too.
+        if (event.key !== "ArrowDown" && event.key !== "ArrowUp") return;
+        event.preventDefault();
+        handle.open(id, event.currentTarget);
+      }}
       className={cn(
         // Hidden by a transparent icon rather than by opacity: the button has nothing else to show
         // until it is hovered or focused, and an opacity per row would cost every scrolled frame.
@@ -214,7 +310,7 @@ export const TicketMenuButton = memo(function TicketMenuButton({ handle, id, lab
         "hover:bg-muted focus-visible:ring-2 focus-visible:ring-ring/50",
       )}
     >
-      <MoreHorizontal aria-hidden className="size-4" />
-    </Menu.Trigger>
+      <span aria-hidden className="row-icon row-icon-ellipsis size-4" />
+    </button>
   );
 });
