@@ -3,7 +3,7 @@
 import type { Page } from "playwright-core";
 import { describe } from "vitest";
 import type { Ticket } from "../fake-server/src/data.js";
-import { SEED_USERS } from "../fake-server/src/seed.js";
+import { SEED_SIGNATURE, SEED_USERS } from "../fake-server/src/seed.js";
 import { SEED_TEMPLATES } from "../fake-server/src/seed-templates.js";
 import type { RunningFakeServer } from "../fake-server/src/serve.js";
 import mailFormatTexts from "../../web/src/i18n/texts/mailFormat";
@@ -86,14 +86,16 @@ describe.skipIf(!screenBuilt("/settings/templates"))("signatures in the composer
     await area.waitFor(settle);
     await area.fill("Thanks for writing.");
     const preview = page.locator("[data-signature-preview]");
-    await preview.waitFor(settle);
     const composer = page.locator("[data-ticket-composer]");
     const menu = async (action: string) => {
       await composer.getByRole("button", { name: signatureTexts.pickerLabel!, exact: true }).click();
       await composer.getByRole("button", { name: action, exact: true }).click();
     };
+    // The agent has no signature of their own: the company's is picked.
+    await menu(SEED_SIGNATURE.name);
+    await preview.waitFor(settle);
     await menu(signatureTexts["menu.open"]!);
-    await expect.poll(() => area.inputValue(), settle).toMatch(/^Thanks for writing\.\n\nBest regards,\n.+$/);
+    await expect.poll(() => area.inputValue(), settle).toMatch(/^Thanks for writing\.\n\nKind regards\n\n.+, Northwind support$/);
     expect(await preview.count()).toBe(0);
     await menu(signatureTexts["menu.protect"]!);
     await expect.poll(() => area.inputValue(), settle).toBe("Thanks for writing.");
