@@ -7,6 +7,7 @@ import { useTranslation } from "react-i18next";
 import { cn } from "@/ui";
 import "./editor.css";
 import { imagesToEditorForm, prepareForEditor } from "./composer-html";
+import type { Node as ModelNode } from "@tiptap/pm/model";
 import { editorExtensions } from "./extensions";
 import { editorValue, focusReplyStart } from "./editor-commands";
 import { REPLACE_META } from "./framed";
@@ -32,6 +33,12 @@ function lookUpPictures(editor: Editor, pictures: boolean): void {
   if (pictures && !editor.isDestroyed) void pictureCache.request(imageSources(editor.state.doc));
 }
 
+/** The value parsed as the editor's document without setting a style attribute in the page. */
+function parsedValue(editor: Editor, value: string): ModelNode | string {
+  const storage = (editor.storage as unknown as Record<string, { parse?: ((html: string) => ModelNode) | null } | undefined>).safeStyles;
+  return storage?.parse ? storage.parse(value) : imagesToEditorForm(value);
+}
+
 export default function RichEditorView(props: RichEditorProps) {
   // The schema differs with these two; another value of either makes a new editor.
   return <EditorOf key={`${props.framed ? "framed" : "flat"}:${props.pictures ? "pictures" : "plain"}`} {...props} />;
@@ -47,7 +54,8 @@ function EditorOf({ value, onChange, label, disabled = false, framed = false, au
 
   const editor = useEditor({
     extensions: editorExtensions({ framed, pictures }),
-    content: imagesToEditorForm(value),
+    // Parsed by the safe-styles extension before the editor is made (see safe-styles.ts).
+    content: value,
     editable: !disabled,
     injectCSS: false,
     editorProps: {
@@ -85,7 +93,7 @@ function EditorOf({ value, onChange, label, disabled = false, framed = false, au
         tr.setMeta("addToHistory", false);
         return true;
       })
-      .setContent(imagesToEditorForm(value), { emitUpdate: false })
+      .setContent(parsedValue(editor, value), { emitUpdate: false })
       .run();
     lastEmitted.current = value;
     lookUpPictures(editor, pictures);

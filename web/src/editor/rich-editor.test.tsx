@@ -170,3 +170,23 @@ describe("rich editor: toolbar and pictures", () => {
     expect(document.querySelector(".mail-editor img:not(.ProseMirror-separator)")).toBeNull();
   });
 });
+
+describe("rich editor: inline styles under the page policy", () => {
+  it("never sets a style attribute in the page, yet shows the style and hands it out", async () => {
+    const set = vi.spyOn(Element.prototype, "setAttribute");
+    try {
+      const { editor, changes } = await mount('<p><span style="color: rgb(200, 0, 0)">Red</span></p><table><tbody><tr><td>x</td></tr></tbody></table>');
+      act(() => {
+        editor.chain().setTextSelection(2).insertContent("!").run();
+      });
+      const pageStyles = set.mock.calls.filter(([name], index) => name === "style" && (set.mock.contexts[index] as Element).ownerDocument === document);
+      expect(pageStyles).toEqual([]);
+      const span = document.querySelector<HTMLElement>(".mail-editor span[data-mail-style]")!;
+      expect(span.style.color).toBe("rgb(200, 0, 0)");
+      expect(changes.at(-1)).toContain('<span style="color: rgb(200, 0, 0)">R!ed</span>');
+      expect(changes.at(-1)).not.toContain("data-mail-style");
+    } finally {
+      set.mockRestore();
+    }
+  });
+});
