@@ -2,7 +2,7 @@
 
 import { EditorContent, useEditor, useEditorState, type Editor } from "@tiptap/react";
 import { Bold, Italic, List, Underline } from "lucide-react";
-import { useEffect, useRef, type MouseEvent } from "react";
+import { useEffect, useRef, useState, type MouseEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { cn } from "@/ui";
 import "./editor.css";
@@ -29,6 +29,16 @@ export interface RichEditorProps {
   className?: string;
 }
 
+/** Whether the editor has its view in the page (it mounts once its element is in the document). */
+function isMounted(editor: Editor): boolean {
+  if (editor.isDestroyed) return false;
+  try {
+    return Boolean(editor.view.dom);
+  } catch {
+    return false;
+  }
+}
+
 function lookUpPictures(editor: Editor, pictures: boolean): void {
   if (pictures && !editor.isDestroyed) void pictureCache.request(imageSources(editor.state.doc));
 }
@@ -47,6 +57,8 @@ export default function RichEditorView(props: RichEditorProps) {
 function EditorOf({ value, onChange, label, disabled = false, framed = false, autoFocus = false, onReady, pictures = false, className }: RichEditorProps) {
   const { t } = useTranslation();
   const lastEmitted = useRef<string | null>(null);
+  // Set once the view exists: the effects below act on a mounted editor only.
+  const [mounted, setMounted] = useState(false);
   const latest = useRef({ onChange, onReady, pictures, framed, autoFocus });
   useEffect(() => {
     latest.current = { onChange, onReady, pictures, framed, autoFocus };
@@ -63,6 +75,7 @@ function EditorOf({ value, onChange, label, disabled = false, framed = false, au
       transformPastedHTML: (html) => prepareForEditor(html),
     },
     onCreate: ({ editor: made }) => {
+      setMounted(true);
       lastEmitted.current = editorValue(made);
       lookUpPictures(made, latest.current.pictures);
       latest.current.onReady?.(made);
@@ -81,7 +94,7 @@ function EditorOf({ value, onChange, label, disabled = false, framed = false, au
 
   // A value from outside that is not the one just emitted replaces the content, without a change.
   useEffect(() => {
-    if (editor.isDestroyed || value === lastEmitted.current) return;
+    if (!mounted || !isMounted(editor) || value === lastEmitted.current) return;
     if (editorValue(editor) === value) {
       lastEmitted.current = value;
       return;
@@ -97,15 +110,15 @@ function EditorOf({ value, onChange, label, disabled = false, framed = false, au
       .run();
     lastEmitted.current = value;
     lookUpPictures(editor, pictures);
-  }, [editor, value, pictures]);
+  }, [editor, value, pictures, mounted]);
 
   useEffect(() => {
-    if (!editor.isDestroyed) editor.setEditable(!disabled, false);
-  }, [editor, disabled]);
+    if (mounted && isMounted(editor)) editor.setEditable(!disabled, false);
+  }, [editor, disabled, mounted]);
 
   useEffect(() => {
-    editor.view.dom.setAttribute("aria-label", label);
-  }, [editor, label]);
+    if (mounted && isMounted(editor)) editor.view.dom.setAttribute("aria-label", label);
+  }, [editor, label, mounted]);
 
   const active = useEditorState({
     editor,
@@ -114,7 +127,7 @@ function EditorOf({ value, onChange, label, disabled = false, framed = false, au
       italic: e.isActive("italic"),
       underline: e.isActive("underline"),
       bulletList: e.isActive("bulletList"),
-      ready: !e.isDestroyed && e.isEditable,
+      ready: isMounted(e) && e.isEditable,
     }),
   });
   const off = disabled || !active.ready;
