@@ -11,6 +11,10 @@ import { pictureCache } from "./shared-pictures";
 
 beforeAll(async () => {
   await initTexts("en");
+  // jsdom has no layout: the editor's scrolling to the caret measures ranges, which then have no boxes.
+  const range = Range.prototype as unknown as Record<string, unknown>;
+  range.getClientRects ??= () => Object.assign([], { item: () => null });
+  range.getBoundingClientRect ??= () => new DOMRect();
 });
 afterEach(() => vi.unstubAllGlobals());
 
@@ -113,7 +117,10 @@ describe("rich editor: values", () => {
   it("cleans pasted HTML: a data image stays a node without its source, scripts and handlers go", async () => {
     const { editor, changes } = await mount("<p></p>");
     act(() => {
-      editor.view.pasteHTML('<p>Pasted <img src="data:image/png;base64,AAAA" alt="inline"><img src="x" onerror="alert(1)"><script>alert(2)</script></p>', new Event("paste") as ClipboardEvent);
+      const html = '<p>Pasted <img src="data:image/png;base64,AAAA" alt="inline"><img src="x" onerror="alert(1)"><script>alert(2)</script></p>';
+      const paste = new Event("paste", { bubbles: true, cancelable: true });
+      Object.defineProperty(paste, "clipboardData", { value: { getData: (type: string) => (type === "text/html" ? html : ""), types: ["text/html"], files: [] } });
+      editor.view.dom.dispatchEvent(paste);
     });
     let images = 0;
     editor.state.doc.descendants((node) => {
