@@ -217,4 +217,29 @@ describe.skipIf(!screenBuilt("/"))("reply composer", () => {
     await expectAccessible(page);
     await loaded();
   });
+
+  test("styled content shows in the editor and is saved with its styles, without any policy violation", async ({ page, fake }) => {
+    const ticket = pickTicket(fake);
+    const loaded = await quietLoads(page, fake.url);
+    await signIn(page, fake, SEED_USERS.agent);
+    const body = '<p><span style="color: rgb(200, 0, 0)">Red</span> words</p><table><tbody><tr><td>cell</td></tr></tbody></table>';
+    const frame = { templateId: "", header: "", body, footer: "" };
+    await openReply(page, ticket);
+    await page.evaluate(([key, value]) => sessionStorage.setItem(key!, value!), [`corvane.draft.${ticket.id}`, `corvane:reply:v1:${JSON.stringify(frame)}`]);
+    await loaded();
+    await page.reload();
+    await openReply(page, ticket, false);
+    const red = replyText(page).getByText("Red", { exact: true });
+    await expect.poll(() => red.evaluate((el) => getComputedStyle(el).color)).toBe("rgb(200, 0, 0)");
+    await red.click();
+    await page.keyboard.press("End");
+    await page.keyboard.type(" and more");
+    await expect.poll(() => myDraft(fake, ticket)?.fields.body_html as string | undefined, { timeout: 20_000 }).toContain("words and more");
+    const saved = myDraft(fake, ticket)!.fields.body_html as string;
+    expect(saved).toContain('<span style="color: rgb(200, 0, 0)">Red</span>');
+    expect(saved).toContain("<td><p>cell</p></td>");
+    expect(saved).not.toContain("data-mail-style");
+    await loaded();
+  });
+
 });

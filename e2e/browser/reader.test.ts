@@ -182,7 +182,8 @@ describe.skipIf(!screenBuilt("/"))("ticket reader", () => {
     await page.keyboard.press("Control+W");
     await expect.poll(windowOpen).toBe(1);
     expect(await reader(page).getByRole("button", { name: "Reply", exact: true }).getAttribute("aria-pressed")).toBe("true");
-    await page.getByRole("button", { name: "Collapse reply" }).click({ force: true });
+    // The backdrop, under the window (the composer inside has a close button of the same name).
+    await page.locator("[data-reply-window]").getByRole("button", { name: "Collapse reply" }).first().dispatchEvent("click");
     await expect.poll(windowOpen).toBe(0);
   });
 

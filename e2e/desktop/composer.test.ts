@@ -49,7 +49,10 @@ async function openReply(ticket: Ticket): Promise<void> {
   await program.run(`setTimeout(() => location.replace(arguments[0]), 0); arguments[arguments.length - 1](true);`, `/?view=all&status=any&ticket=${ticket.id}`);
   await until("the ticket's reader", () => program.run<boolean>(`arguments[arguments.length - 1](Boolean(document.querySelector("section[data-reader] h2")))`), 30_000);
   await program.clickByText('section[data-reader] [role="toolbar"] button', "Reply");
-  await until("the reply text", () => program.run<boolean>(`arguments[arguments.length - 1](Boolean(document.querySelector('section[data-ticket-composer] [aria-label="Reply text"]')))`));
+  // The composer lives in the reply window even while it is closed: wait until its text can be reached.
+  await until("the reply text, shown", () =>
+    program.run<boolean>(`const text = document.querySelector('[data-reply-window] > [data-open] section[data-ticket-composer] [aria-label="Reply text"]'); arguments[arguments.length - 1](Boolean(text && text.getClientRects().length > 0));`),
+  );
 }
 
 const draftPuts = (ticket: Ticket) => fake.state.log.filter((r) => r.method === "PUT" && r.path === `/api/v1/tickets/${ticket.id}/drafts/mine`);

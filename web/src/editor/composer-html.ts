@@ -1,17 +1,42 @@
 // The conversions around the composer's HTML: cleaning, image placeholders,
 // the editor's image form, plain text and back. Every parse happens in an
 // inert document, so nothing a piece of HTML names is fetched while it is
-// converted.
+// converted. The page policy reports every style attribute that is parsed or
+// set, even in such a document, so inline styles travel through every parse
+// as data-mail-style and become style attributes again only as text.
 
 import DOMPurify from "dompurify";
 import { filterDeclarations } from "@/message/style-filter";
 
 const COMPOSER_TAGS = ["p", "br", "span", "strong", "b", "em", "i", "u", "s", "a", "img", "div", "blockquote", "ul", "ol", "li", "h1", "h2", "h3", "table", "tbody", "tr", "td", "th", "hr"];
-const COMPOSER_ATTRIBUTES = ["href", "src", "alt", "title", "width", "height", "colspan", "rowspan", "style", "data-corvane-image"];
+/** The name inline styles carry while composer HTML is parsed in the page. */
+export const STYLE_DATA = "data-mail-style";
+const COMPOSER_ATTRIBUTES = ["href", "src", "alt", "title", "width", "height", "colspan", "rowspan", STYLE_DATA, "data-corvane-image"];
 const WEB_ADDRESS = /^https?:\/\//i;
 const BLOCKS = "p, div, li, blockquote, h1, h2, h3, tr";
 
-/** An inert document whose body holds the HTML. */
+const TAG = /<([a-zA-Z][^\s/>]*)((?:\s+[^\s/>"'=]+(?:\s*=\s*(?:"[^"]*"|'[^']*'|[^\s"'=<>`]+))?)*)(\s*\/?)>/g;
+const ATTRIBUTE = /(\s+)([^\s/>"'=]+)((?:\s*=\s*(?:"[^"]*"|'[^']*'|[^\s"'=<>`]+))?)/g;
+
+/** The HTML with the attribute `from` of every start tag renamed `to`; text and other attributes stay. */
+export function renameAttribute(html: string, from: string, to: string): string {
+  return html.replace(TAG, (_whole, name: string, attributes: string, end: string) => {
+    const renamed = attributes.replace(ATTRIBUTE, (attribute, space: string, key: string, value: string) => (key.toLowerCase() === from ? `${space}${to}${value}` : attribute));
+    return `<${name}${renamed}${end}>`;
+  });
+}
+
+/** Inline styles as data-mail-style, so that a parse in the page sets no style attribute. */
+export function stylesAsData(html: string): string {
+  return renameAttribute(html, "style", STYLE_DATA);
+}
+
+/** Styles carried as data-mail-style written as style attributes again. */
+export function stylesFromData(html: string): string {
+  return renameAttribute(html, STYLE_DATA, "style");
+}
+
+/** An inert document whose body holds the HTML (whose styles are already carried as data-mail-style). */
 function inertBody(html: string): HTMLElement {
   return new DOMParser().parseFromString(`<!doctype html><html><body>${html}</body></html>`, "text/html").body;
 }
@@ -43,41 +68,53 @@ function replacePlaceholders(root: ParentNode): void {
   }
 }
 
-/** Composer HTML cleaned to the composer's tags and attributes, with filtered styles and web images only. */
-export function cleanComposerHtml(html: string): string {
-  const fragment: unknown = DOMPurify.sanitize(html, {
+/** The cleaned HTML in an inert body, its styles filtered and carried as data-mail-style; null when nothing is left. */
+function cleanedBody(html: string): HTMLElement | null {
+  const fragment: unknown = DOMPurify.sanitize(stylesAsData(html), {
     ALLOWED_TAGS: COMPOSER_TAGS,
     ALLOWED_ATTR: COMPOSER_ATTRIBUTES,
     ALLOW_DATA_ATTR: false,
     // The placeholder's address is judged below (only http and https stay); the cleaner must not
     // drop the address alone and leave the label behind as text.
-    ADD_URI_SAFE_ATTR: ["data-corvane-image"],
+    // The style's text is judged as a declaration list below, as DOMPurify would judge a style.
+    ADD_URI_SAFE_ATTR: ["data-corvane-image", STYLE_DATA],
     RETURN_DOM_FRAGMENT: true,
   });
-  if (!(fragment !== null && typeof fragment === "object" && "querySelectorAll" in fragment)) return "";
+  if (!(fragment !== null && typeof fragment === "object" && "querySelectorAll" in fragment)) return null;
   const body = inertFragmentBody(fragment as DocumentFragment);
   replacePlaceholders(body);
-  for (const element of Array.from(body.querySelectorAll("[style]"))) {
-    const kept = filterDeclarations(element.getAttribute("style") ?? "");
-    if (kept === "") element.removeAttribute("style");
-    else element.setAttribute("style", kept);
+  for (const element of Array.from(body.querySelectorAll(`[${STYLE_DATA}]`))) {
+    const kept = filterDeclarations(element.getAttribute(STYLE_DATA) ?? "");
+    if (kept === "") element.removeAttribute(STYLE_DATA);
+    else element.setAttribute(STYLE_DATA, kept);
   }
   for (const img of Array.from(body.querySelectorAll("img[src]"))) {
     if (!WEB_ADDRESS.test(img.getAttribute("src") ?? "")) img.removeAttribute("src");
   }
-  return body.innerHTML;
+  return body;
+}
+
+/** Composer HTML cleaned to the composer's tags and attributes, with filtered styles and web images only. */
+export function cleanComposerHtml(html: string): string {
+  const body = cleanedBody(html);
+  return body ? stylesFromData(body.innerHTML) : "";
 }
 
 /** Image placeholders (as stored in templates and signatures) turned into images; bad ones removed. */
 export function placeholdersToImages(html: string): string {
-  const body = inertBody(html);
+  const body = inertBody(stylesAsData(html));
   replacePlaceholders(body);
-  return body.innerHTML;
+  return stylesFromData(body.innerHTML);
 }
 
 /** Images with their address moved into data-corvane-image-src, so the editor never loads them itself. */
 export function imagesToEditorForm(html: string): string {
-  const body = inertBody(html);
+  return stylesFromData(editorFormWithStyleData(html));
+}
+
+/** Images in the editor's form, styles still carried as data-mail-style (what the editor parses). */
+export function editorFormWithStyleData(html: string): string {
+  const body = inertBody(stylesAsData(html));
   for (const img of Array.from(body.querySelectorAll("img[src]"))) {
     img.setAttribute("data-corvane-image-src", img.getAttribute("src") ?? "");
     img.removeAttribute("src");
@@ -92,7 +129,8 @@ export function prepareForEditor(html: string): string {
 
 /** Plain text of composer HTML: link addresses in brackets, images as their alt text, blocks as paragraphs. */
 export function htmlToPlainText(html: string): string {
-  const body = inertBody(cleanComposerHtml(html));
+  const body = cleanedBody(html);
+  if (!body) return "";
   const doc = body.ownerDocument;
   for (const a of Array.from(body.querySelectorAll("a[href]"))) {
     const href = a.getAttribute("href") ?? "";

@@ -6,6 +6,7 @@ import { TextStyleKit } from "@tiptap/extension-text-style";
 import StarterKit from "@tiptap/starter-kit";
 import { FrameGuard, FramedDocument, ReplyBody, TemplateFooter, TemplateHeader } from "./framed";
 import { ImageNode } from "./image-node";
+import { SafeStyles } from "./safe-styles";
 
 export function editorExtensions({ framed, pictures }: { framed: boolean; pictures: boolean }): Extensions {
   const list: Extensions = [
@@ -17,6 +18,7 @@ export function editorExtensions({ framed, pictures }: { framed: boolean; pictur
     TextStyleKit,
     TableKit.configure({ table: { resizable: false } }),
     ImageNode.configure({ pictures }),
+    SafeStyles,
   ];
   if (framed) list.push(FramedDocument, TemplateHeader, ReplyBody, TemplateFooter, FrameGuard);
   return list;

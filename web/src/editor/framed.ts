@@ -7,15 +7,9 @@ import { Extension, Node } from "@tiptap/core";
 import type { Node as PmNode } from "@tiptap/pm/model";
 import { Plugin, PluginKey, TextSelection, type EditorState, type Transaction } from "@tiptap/pm/state";
 
-export const REGIONS = ["templateHeader", "replyBody", "templateFooter"] as const;
-export type RegionName = (typeof REGIONS)[number];
+import type { RegionName } from "./frame-value";
 
-/** The three regions' HTML. */
-export interface FrameParts {
-  header: string;
-  body: string;
-  footer: string;
-}
+export { REGIONS, framedValue, splitFramedValue, type FrameParts, type RegionName } from "./frame-value";
 
 declare module "@tiptap/core" {
   interface Commands<ReturnType> {
@@ -128,30 +122,3 @@ export const FrameGuard = Extension.create({
   },
 });
 
-function inertBody(html: string): HTMLElement {
-  return new DOMParser().parseFromString(`<!doctype html><html><body>${html}</body></html>`, "text/html").body;
-}
-
-/** One region's HTML as the editor takes it: at least one block. */
-function regionContent(html: string): string {
-  return html.trim() === "" ? "<p></p>" : html;
-}
-
-/** The value of a framed editor: the three regions as sections. */
-export function framedValue({ header, body, footer }: FrameParts): string {
-  return REGIONS.map((name, index) => `<section data-mail-region="${name}">${regionContent([header, body, footer][index]!)}</section>`).join("");
-}
-
-/** A region holding nothing but one empty paragraph counts as empty. */
-function regionHtml(section: Element | undefined): string {
-  if (!section) return "";
-  const html = section.innerHTML;
-  return /^\s*(?:<p>(?:<br[^>]*>)?<\/p>)?\s*$/i.test(html) ? "" : html;
-}
-
-/** The three regions of a framed editor's value; missing ones are empty. */
-export function splitFramedValue(html: string): FrameParts {
-  const body = inertBody(html);
-  const of = (name: RegionName) => regionHtml(body.querySelector(`section[data-mail-region="${name}"]`) ?? undefined);
-  return { header: of("templateHeader"), body: of("replyBody"), footer: of("templateFooter") };
-}

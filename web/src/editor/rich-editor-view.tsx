@@ -2,11 +2,12 @@
 
 import { EditorContent, useEditor, useEditorState, type Editor } from "@tiptap/react";
 import { Bold, Italic, List, Underline } from "lucide-react";
-import { useEffect, useRef, type MouseEvent } from "react";
+import { useEffect, useRef, useState, type MouseEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { cn } from "@/ui";
 import "./editor.css";
 import { imagesToEditorForm, prepareForEditor } from "./composer-html";
+import type { Node as ModelNode } from "@tiptap/pm/model";
 import { editorExtensions } from "./extensions";
 import { editorValue, focusReplyStart } from "./editor-commands";
 import { REPLACE_META } from "./framed";
@@ -28,8 +29,24 @@ export interface RichEditorProps {
   className?: string;
 }
 
+/** Whether the editor has its view in the page (it mounts once its element is in the document). */
+function isMounted(editor: Editor): boolean {
+  if (editor.isDestroyed) return false;
+  try {
+    return Boolean(editor.view.dom);
+  } catch {
+    return false;
+  }
+}
+
 function lookUpPictures(editor: Editor, pictures: boolean): void {
   if (pictures && !editor.isDestroyed) void pictureCache.request(imageSources(editor.state.doc));
+}
+
+/** The value parsed as the editor's document without setting a style attribute in the page. */
+function parsedValue(editor: Editor, value: string): ModelNode | string {
+  const storage = (editor.storage as unknown as Record<string, { parse?: ((html: string) => ModelNode) | null } | undefined>).safeStyles;
+  return storage?.parse ? storage.parse(value) : imagesToEditorForm(value);
 }
 
 export default function RichEditorView(props: RichEditorProps) {
@@ -40,6 +57,8 @@ export default function RichEditorView(props: RichEditorProps) {
 function EditorOf({ value, onChange, label, disabled = false, framed = false, autoFocus = false, onReady, pictures = false, className }: RichEditorProps) {
   const { t } = useTranslation();
   const lastEmitted = useRef<string | null>(null);
+  // Set once the view exists: the effects below act on a mounted editor only.
+  const [mounted, setMounted] = useState(false);
   const latest = useRef({ onChange, onReady, pictures, framed, autoFocus });
   useEffect(() => {
     latest.current = { onChange, onReady, pictures, framed, autoFocus };
@@ -47,7 +66,8 @@ function EditorOf({ value, onChange, label, disabled = false, framed = false, au
 
   const editor = useEditor({
     extensions: editorExtensions({ framed, pictures }),
-    content: imagesToEditorForm(value),
+    // Parsed by the safe-styles extension before the editor is made (see safe-styles.ts).
+    content: value,
     editable: !disabled,
     injectCSS: false,
     editorProps: {
@@ -55,6 +75,7 @@ function EditorOf({ value, onChange, label, disabled = false, framed = false, au
       transformPastedHTML: (html) => prepareForEditor(html),
     },
     onCreate: ({ editor: made }) => {
+      setMounted(true);
       lastEmitted.current = editorValue(made);
       lookUpPictures(made, latest.current.pictures);
       latest.current.onReady?.(made);
@@ -73,7 +94,7 @@ function EditorOf({ value, onChange, label, disabled = false, framed = false, au
 
   // A value from outside that is not the one just emitted replaces the content, without a change.
   useEffect(() => {
-    if (editor.isDestroyed || value === lastEmitted.current) return;
+    if (!mounted || !isMounted(editor) || value === lastEmitted.current) return;
     if (editorValue(editor) === value) {
       lastEmitted.current = value;
       return;
@@ -85,21 +106,19 @@ function EditorOf({ value, onChange, label, disabled = false, framed = false, au
         tr.setMeta("addToHistory", false);
         return true;
       })
-      .setContent(imagesToEditorForm(value), { emitUpdate: false })
+      .setContent(parsedValue(editor, value), { emitUpdate: false })
       .run();
     lastEmitted.current = value;
     lookUpPictures(editor, pictures);
-  }, [editor, value, pictures]);
+  }, [editor, value, pictures, mounted]);
 
   useEffect(() => {
-    if (!editor.isDestroyed) editor.setEditable(!disabled, false);
-  }, [editor, disabled]);
+    if (mounted && isMounted(editor)) editor.setEditable(!disabled, false);
+  }, [editor, disabled, mounted]);
 
   useEffect(() => {
-    // The view exists only once the editor is mounted; before that the label is in its attributes.
-    if (editor.isDestroyed || !editor.isInitialized) return;
-    editor.view.dom.setAttribute("aria-label", label);
-  }, [editor, label]);
+    if (mounted && isMounted(editor)) editor.view.dom.setAttribute("aria-label", label);
+  }, [editor, label, mounted]);
 
   const active = useEditorState({
     editor,
@@ -108,7 +127,7 @@ function EditorOf({ value, onChange, label, disabled = false, framed = false, au
       italic: e.isActive("italic"),
       underline: e.isActive("underline"),
       bulletList: e.isActive("bulletList"),
-      ready: !e.isDestroyed && e.isEditable,
+      ready: isMounted(e) && e.isEditable,
     }),
   });
   const off = disabled || !active.ready;

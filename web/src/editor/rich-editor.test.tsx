@@ -11,6 +11,10 @@ import { pictureCache } from "./shared-pictures";
 
 beforeAll(async () => {
   await initTexts("en");
+  // jsdom has no layout: the editor's scrolling to the caret measures ranges, which then have no boxes.
+  const range = Range.prototype as unknown as Record<string, unknown>;
+  range.getClientRects ??= () => Object.assign([], { item: () => null });
+  range.getBoundingClientRect ??= () => new DOMRect();
 });
 afterEach(() => vi.unstubAllGlobals());
 
@@ -113,7 +117,10 @@ describe("rich editor: values", () => {
   it("cleans pasted HTML: a data image stays a node without its source, scripts and handlers go", async () => {
     const { editor, changes } = await mount("<p></p>");
     act(() => {
-      editor.view.pasteHTML('<p>Pasted <img src="data:image/png;base64,AAAA" alt="inline"><img src="x" onerror="alert(1)"><script>alert(2)</script></p>', new Event("paste") as ClipboardEvent);
+      const html = '<p>Pasted <img src="data:image/png;base64,AAAA" alt="inline"><img src="x" onerror="alert(1)"><script>alert(2)</script></p>';
+      const paste = new Event("paste", { bubbles: true, cancelable: true });
+      Object.defineProperty(paste, "clipboardData", { value: { getData: (type: string) => (type === "text/html" ? html : ""), types: ["text/html"], files: [] } });
+      editor.view.dom.dispatchEvent(paste);
     });
     let images = 0;
     editor.state.doc.descendants((node) => {
@@ -168,5 +175,25 @@ describe("rich editor: toolbar and pictures", () => {
     expect(screen.getByRole("img", { name: "Linked image" })).toHaveTextContent("▧ Linked image");
     expect(server.count("POST /mail-images/addresses")).toBe(0);
     expect(document.querySelector(".mail-editor img:not(.ProseMirror-separator)")).toBeNull();
+  });
+});
+
+describe("rich editor: inline styles under the page policy", () => {
+  it("never sets a style attribute in the page, yet shows the style and hands it out", async () => {
+    const set = vi.spyOn(Element.prototype, "setAttribute");
+    try {
+      const { editor, changes } = await mount('<p><span style="color: rgb(200, 0, 0)">Red</span></p><table><tbody><tr><td>x</td></tr></tbody></table>');
+      act(() => {
+        editor.chain().setTextSelection(2).insertContent("!").run();
+      });
+      const pageStyles = set.mock.calls.filter(([name], index) => name === "style" && (set.mock.contexts[index] as Element).ownerDocument === document);
+      expect(pageStyles).toEqual([]);
+      const span = document.querySelector<HTMLElement>(".mail-editor span[data-mail-style]")!;
+      expect(span.style.color).toBe("rgb(200, 0, 0)");
+      expect(changes.at(-1)).toContain('<span style="color: rgb(200, 0, 0)">R!ed</span>');
+      expect(changes.at(-1)).not.toContain("data-mail-style");
+    } finally {
+      set.mockRestore();
+    }
   });
 });
