@@ -6,6 +6,7 @@ import { useCallback, useEffect, useId, useMemo, useRef, useState, type Keyboard
 import { useTranslation } from "react-i18next";
 import { toast } from "@/app-shell/toast";
 import { useUsersDirectory } from "@/app-shell/users";
+import { chooseTemplate } from "@/composer-content/templates";
 import { RichEditor, framedValue, splitFramedValue, type Editor } from "@/editor";
 import { htmlToPlainText, textToHtml } from "@/editor/composer-html";
 import { focusReplyStart, insertHtmlAtSelection } from "@/editor/editor-commands";
@@ -355,15 +356,8 @@ function ComposerBody(props: BodyProps) {
       });
     },
     applyTemplate: (templateId) => {
-      const template = templateId ? context?.templates?.find((entry) => entry.id === templateId) : undefined;
-      const parts = template ? composerContent.fillTemplate(template.body_html, context?.variables ?? {}) : null;
-      const body = draft.frame ? draft.frame.body : textToHtml(draft.text);
-      let next: Draft;
-      if (template && parts) next = framedDraft({ templateId: template.id, header: parts.header, footer: parts.footer, body });
-      else if (draft.frame) next = framedDraft({ templateId: "", header: "", footer: "", body: draft.frame.body });
-      else next = draft;
       setPick("html");
-      editDraft(next, true);
+      editDraft(chooseTemplate(draft, context?.templates ?? [], templateId ?? "", context?.variables ?? {}), true);
     },
     signature,
     setSignature,
