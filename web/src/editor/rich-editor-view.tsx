@@ -57,6 +57,8 @@ export default function RichEditorView(props: RichEditorProps) {
 function EditorOf({ value, onChange, label, disabled = false, framed = false, autoFocus = false, onReady, pictures = false, className }: RichEditorProps) {
   const { t } = useTranslation();
   const lastEmitted = useRef<string | null>(null);
+  // The value the content was last made from or handed back: the editor is created from the first one.
+  const seenValue = useRef(value);
   // Set once the view exists: the effects below act on a mounted editor only.
   const [mounted, setMounted] = useState(false);
   const latest = useRef({ onChange, onReady, pictures, framed, autoFocus });
@@ -93,8 +95,12 @@ function EditorOf({ value, onChange, label, disabled = false, framed = false, au
   });
 
   // A value from outside that is not the one just emitted replaces the content, without a change.
+  // Only a value not yet seen counts: an effect that runs late, after the editor has already
+  // emitted newer content, must not put the older value back.
   useEffect(() => {
-    if (!mounted || !isMounted(editor) || value === lastEmitted.current) return;
+    if (!mounted || !isMounted(editor) || value === seenValue.current) return;
+    seenValue.current = value;
+    if (value === lastEmitted.current) return;
     if (editorValue(editor) === value) {
       lastEmitted.current = value;
       return;

@@ -40,8 +40,12 @@ async function mount(initial: string, props: Partial<RichEditorProps> = {}) {
     );
   }
   render(<Host />);
-  await screen.findByRole("textbox", { name: "Reply text" });
-  await waitFor(() => expect(editor).not.toBeNull());
+  const box = await screen.findByRole("textbox", { name: "Reply text" });
+  // The editor is told to the host as it is made; events reach it once its view is the box in the page.
+  await waitFor(() => {
+    expect(editor).not.toBeNull();
+    expect((editor as unknown as Editor).view.dom).toBe(box);
+  });
   return { editor: editor as unknown as Editor, changes, setOutside: (value: string) => act(() => setOutside(value)) };
 }
 
