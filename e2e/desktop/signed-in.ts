@@ -27,6 +27,19 @@ export async function openPath(program: Program, path: string): Promise<void> {
   await program.waitForPath(new URL(path, "corvane://localhost").pathname);
 }
 
+/** Opens a ticket in the program and its reply window, and waits until the reply text is shown there. */
+export async function openReply(program: Program, ticketId: string): Promise<void> {
+  await program.run(`setTimeout(() => location.replace(arguments[0]), 0); arguments[arguments.length - 1](true);`, `/?view=all&status=any&ticket=${ticketId}`);
+  await untilPage(program, "the ticket's reader", `document.querySelector("section[data-reader] h2")`);
+  await program.clickByText('section[data-reader] [role="toolbar"] button', "Reply");
+  // The composer lives in the reply window even while it is closed: wait until its text can be reached.
+  await untilPage(
+    program,
+    "the reply text, shown",
+    `(() => { const text = document.querySelector('[data-reply-window] > [data-open] section[data-ticket-composer] [aria-label="Reply text"]'); return text && text.getClientRects().length > 0; })()`,
+  );
+}
+
 export async function signedInDesktop(email: string): Promise<SignedInDesktop> {
   if (!desktopBinary() || !webDriverPath()) throw new Error("no desktop program or WebKitWebDriver (see the suite's set-up)");
   const fake = await startFakeServer({ webDist: WEB_DIST });
