@@ -13,7 +13,7 @@ import {
   getArchiveMessagesByMessageContent,
   getArchiveMessagesByMessageEml,
   postArchiveMessagesByMessageRestore,
-  useIdempotencyKey,
+  useRenewingKey,
 } from "@/public";
 import { saveBlob } from "@/start/save-blob";
 import { Button, cn, Field, formatDateTime, Input, Spinner } from "@/ui";
@@ -143,10 +143,9 @@ function ArchivePreview({
   const headingRef = useRef<HTMLHeadingElement>(null);
   const [format, setFormat] = useState<"html" | "source">("html");
   const [downloading, setDownloading] = useState(false);
-  const keyFor = useIdempotencyKey();
   // A retry after a failure reuses its key; a restore that succeeded gets a new one, so that a second
   // restore reaches the server (which then names the ticket the first one opened).
-  const restores = useRef(0);
+  const restoreKey = useRenewingKey();
   const content = useQuery({
     ...getArchiveMessagesByMessageContent.queryOptions<ArchiveContent>(message.id, { format }),
     retry: false,
@@ -171,12 +170,12 @@ function ArchivePreview({
   };
 
   const restoreMessage = () => {
-    const key = keyFor({ restore: message.id, after: restores.current });
+    const key = restoreKey.keyFor({ restore: message.id });
     restore.mutate(
       { id: message.id, init: { headers: { "Idempotency-Key": key } } },
       {
         onSuccess: (answer) => {
-          restores.current += 1;
+          restoreKey.renew();
           void client.invalidateQueries({ predicate: (query) => typeof query.queryKey[0] === "string" && /^\/tickets(\/|$)/.test(query.queryKey[0]) });
           const text = answer.created ? t("archive.restored", { number: answer.number }) : t("archive.alreadyRestored", { number: answer.number });
           toast.success(text, {

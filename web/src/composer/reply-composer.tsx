@@ -26,6 +26,7 @@ import {
   postTicketsByTicketReplyAttachments,
   putTicketsByTicketDraftsMine,
   randomUuid,
+  useRenewingKey,
 } from "@/public";
 import { useSession } from "@/start/session";
 import { Alert, Button, Checkbox, Select, cn, formatShortDate, matchesCommandShortcut, sendShortcutLabel } from "@/ui";
@@ -110,20 +111,6 @@ const browserClock = {
   set: (run: () => void, ms: number) => window.setTimeout(run, ms),
   clear: (handle: unknown) => window.clearTimeout(handle as number),
 };
-
-/** An idempotency key kept while the body's JSON stays the same, renewed on a different body and after success. */
-class IdempotencyKeeper {
-  private last: { json: string; key: string } | null = null;
-  keyFor(body: unknown): string {
-    const json = JSON.stringify(body);
-    if (this.last && this.last.json === json) return this.last.key;
-    this.last = { json, key: randomUuid() };
-    return this.last.key;
-  }
-  renew(): void {
-    this.last = null;
-  }
-}
 
 /** The composer of one ticket; another ticket gets a new one. */
 export function ReplyComposer(props: ReplyComposerProps) {
@@ -229,7 +216,7 @@ function ComposerBody(props: BodyProps) {
   const [sending, setSending] = useState(false);
   const [chainState, setChainState] = useState<SaveChainState>({ failed: false, conflict: null, running: 0, waiting: false });
   const [chain] = useState(() => new SaveChain(saveClientFor(ticket, me, client), browserClock, setChainState, begun.version));
-  const [keeper] = useState(() => new IdempotencyKeeper());
+  const keeper = useRenewingKey();
   const editor = useRef<Editor | null>(null);
   const textArea = useRef<HTMLTextAreaElement>(null);
   const focusedOnce = useRef(false);

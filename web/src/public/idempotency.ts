@@ -1,4 +1,4 @@
-import { useCallback, useRef } from "react";
+import { useCallback, useMemo, useRef } from "react";
 
 function hex(byte: number): string {
   return byte.toString(16).padStart(2, "0");
@@ -34,4 +34,26 @@ export function useIdempotencyKey(): (payload: unknown) => string {
     last.current = { json, key };
     return key;
   }, []);
+}
+
+export interface RenewingKey {
+  /** The key for this payload: the same while its JSON text is the one seen last, else a new one. */
+  keyFor(payload: unknown): string;
+  /** Forgets the key after a success: the next request, even with the same payload, gets a new one. */
+  renew(): void;
+}
+
+/**
+ * `useIdempotencyKey` that is also renewed after each success: pressing again after a network failure
+ * never acts twice, while the same request asked for again after a success (a second note equal to
+ * the first, the same order after other changes) acts again.
+ */
+export function useRenewingKey(): RenewingKey {
+  const keyFor = useIdempotencyKey();
+  const renewal = useRef(0);
+  const keyOf = useCallback((payload: unknown) => keyFor([renewal.current, payload]), [keyFor]);
+  const renew = useCallback(() => {
+    renewal.current += 1;
+  }, []);
+  return useMemo(() => ({ keyFor: keyOf, renew }), [keyOf, renew]);
 }

@@ -10,7 +10,7 @@ import { operations } from "./operations";
 
 export { ApiError, callApi, configureApiClient, queryString } from "./client";
 export type { ApiClientConfig, HeaderMap, QueryParams, QueryScalar, QueryValue } from "./client";
-export { randomUuid, useIdempotencyKey } from "./idempotency";
+export { randomUuid, useIdempotencyKey, useRenewingKey, type RenewingKey } from "./idempotency";
 export { operations } from "./operations";
 export type { BodyKind, HttpMethod, OperationRow } from "./operations";
 export type {

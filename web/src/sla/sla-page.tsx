@@ -3,7 +3,7 @@
 
 import { useQueryClient } from "@tanstack/react-query";
 import { ArrowDown, ArrowUp, Pencil, Trash2 } from "lucide-react";
-import { useId, useMemo, useRef, useState } from "react";
+import { useId, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "@/app-shell";
 import {
@@ -12,8 +12,8 @@ import {
   getBusinessCalendars,
   getSlaPolicies,
   putSlaPoliciesOrder,
-  randomUuid,
   useIdempotencyKey,
+  useRenewingKey,
 } from "@/public";
 import { Alert, Button, Spinner } from "@/ui";
 import { CalendarEditor } from "./calendar-editor";
@@ -149,28 +149,11 @@ function CalendarRow({ calendar, onEdit }: { calendar: BusinessCalendar; onEdit:
   );
 }
 
-/**
- * The key of an order request: kept while the same order is sent again after a failure, renewed after
- * each success, so that the same order asked for later (after other changes) acts again.
- */
-function useOrderKey() {
-  const last = useRef<{ json: string; key: string } | null>(null);
-  return {
-    keyFor: (ids: readonly string[]) => {
-      const json = JSON.stringify(["order", ids]);
-      if (last.current?.json !== json) last.current = { json, key: randomUuid() };
-      return last.current.key;
-    },
-    succeeded: () => {
-      last.current = null;
-    },
-  };
-}
-
 export function SlaPage() {
   const { t } = useTranslation();
   const client = useQueryClient();
-  const orderKey = useOrderKey();
+  // Kept for a retry after a failure, renewed after each success, so the same order asked for later acts again.
+  const orderKey = useRenewingKey();
   const policiesId = useId();
   const calendarsId = useId();
   // The page shows a failed load itself: no application-wide toast for it.
@@ -190,8 +173,8 @@ export function SlaPage() {
       by,
     );
     try {
-      const answer = await order.mutateAsync({ data: { ids }, init: { headers: { "Idempotency-Key": orderKey.keyFor(ids) } } });
-      orderKey.succeeded();
+      const answer = await order.mutateAsync({ data: { ids }, init: { headers: { "Idempotency-Key": orderKey.keyFor(["order", ids]) } } });
+      orderKey.renew();
       client.setQueryData(policiesKey, answer);
     } catch {
       void client.invalidateQueries({ queryKey: policiesKey });

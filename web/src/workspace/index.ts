@@ -1,7 +1,6 @@
 // The workspace: shared notes and files, and the pieces a ticket's section of them reuses.
 
 export { ItemKindIcon, NoteForm, ScanBadge, UploadButton, WorkspacePage, type WorkspacePageProps } from "./workspace-page";
-export { useRenewingKey, type RenewingKey } from "./keys";
 export {
   fitsUpload,
   itemErrorKey,

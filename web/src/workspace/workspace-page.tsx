@@ -16,10 +16,10 @@ import {
   patchWorkspaceItemsByItem,
   postWorkspaceItems,
   postWorkspaceItemsFiles,
+  useRenewingKey,
 } from "@/public";
 import { saveBlob } from "@/start";
 import { Alert, Button, cn, EmptyState, Field, formatFileSize, formatShortDate, Input, Select, Spinner } from "@/ui";
-import { useRenewingKey } from "./keys";
 import {
   fitsUpload,
   formDirty,
