@@ -3,6 +3,7 @@
 import type { IncomingMessage } from "node:http";
 import type { Context, Hono } from "hono";
 import { getCookie } from "hono/cookie";
+import type { User } from "./data.js";
 import type { Principal, ServerState } from "./state.js";
 import { isLoopbackAddress } from "./util.js";
 
@@ -14,6 +15,11 @@ export type App = Hono<Env>;
 export type Ctx = Context<Env>;
 
 export const SESSION_COOKIE = "corvane_session";
+
+/** The person a request signed in as; only for routes behind the sign-in check. */
+export function me(c: Ctx): User {
+  return c.get("principal")!.user;
+}
 
 /** The remote address of a request; undefined for in-process requests (app.request), which count as loopback. */
 export function remoteAddress(c: Ctx): string | undefined {

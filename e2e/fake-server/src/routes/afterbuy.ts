@@ -3,8 +3,7 @@
 //
 // Tokens stand for Afterbuy's answer: a partner token that starts with "refused" is refused with
 // Afterbuy's words, one that starts with "unavailable" finds Afterbuy not answering.
-import type { App, Ctx } from "../context.js";
-import type { User } from "../data.js";
+import { type App, type Ctx, me } from "../context.js";
 import { badRequest, checkIfMatch, forbidden, json, jsonBody, noContent, notFound, problem, written } from "../http.js";
 import type { ServerState } from "../state.js";
 import { holds } from "./settings.js";
@@ -34,10 +33,6 @@ function made(state: ServerState): void {
     partner_token: "partner-seed",
     account_token: "account-seed",
   });
-}
-
-function me(c: Ctx): User {
-  return c.get("principal")!.user;
 }
 
 function answer(record: ConnectionRecord) {

@@ -1,7 +1,7 @@
 // The archive of messages from tickets purged from the trash: search with dates (until exclusive),
 // content as HTML or source, the EML file, and restoring a message into a ticket (once).
 import { randomUUID } from "node:crypto";
-import type { App, Ctx } from "../context.js";
+import { type App, type Ctx, me } from "../context.js";
 import type { User } from "../data.js";
 import { badRequest, forbidden, json, notFound } from "../http.js";
 import { ARCHIVE_PAGE_SIZE, type ArchivedMessage } from "../seed-archive.js";
@@ -10,10 +10,6 @@ import { holds } from "./settings.js";
 
 export function archiveMessages(state: ServerState): ArchivedMessage[] {
   return state.collection<ArchivedMessage>("archive-messages");
-}
-
-function me(c: Ctx): User {
-  return c.get("principal")!.user;
 }
 
 /** Searching, previewing and downloading: the archive right, or the auditor's role. */

@@ -3,7 +3,7 @@
 // Agreed with the web interface: a rule_invalid detail names the part at fault with indices from 0, as
 // in the body sent ("conditions.all[1].value", "actions[0].to"); a forward address is one local part,
 // "@" and a domain with a dot whose last label (the text after the last dot) is not empty.
-import type { App, Ctx } from "../context.js";
+import { type App, type Ctx, me } from "../context.js";
 import type { Message, User } from "../data.js";
 import { checkIfMatch, forbidden, json, jsonBody, noContent, notFound, problem, written } from "../http.js";
 import type { DeliveryRecord, RuleRecord, RuleRun, WebhookRecord } from "../seed-automation.js";
@@ -30,10 +30,6 @@ const VALUE_FIELD: Record<string, string | null> = {
 };
 const OPENED_ONLY = new Set(["sla", "reject"]);
 const TIME = /^([01]\d|2[0-3]):[0-5]\d$/;
-
-function me(c: Ctx): User {
-  return c.get("principal")!.user;
-}
 
 const mayEdit = (user: User) => user.role === "admin";
 

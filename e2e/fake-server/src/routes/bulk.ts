@@ -1,6 +1,6 @@
 // Acting on many tickets at once (POST /tickets/bulk, with an outcome per ticket), a ticket's
 // newsletter marking, and the trash settings the bulk toolbar reads.
-import type { App, Ctx } from "../context.js";
+import { type App, type Ctx, me } from "../context.js";
 import type { Ticket, User } from "../data.js";
 import { badRequest, checkIfMatch, forbidden, json, jsonBody, notFound, problem } from "../http.js";
 import type { ServerState } from "../state.js";
@@ -34,10 +34,6 @@ interface Outcome {
 }
 
 type Fields = Record<string, unknown>;
-
-function me(c: Ctx): User {
-  return c.get("principal")!.user;
-}
 
 /** Changes one ticket by the action; the outcome and, for a change that can be reverted, what it was before. */
 function applyTo(state: ServerState, t: Ticket, action: string, body: Fields, user: User, previousOf?: unknown): Outcome {

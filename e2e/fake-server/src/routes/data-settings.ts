@@ -1,8 +1,7 @@
 // The trash term (PUT /settings/trash; its GET sits with the bulk actions that read it) and the
 // company's newsletter sender rules.
 import { randomUUID } from "node:crypto";
-import type { App, Ctx } from "../context.js";
-import type { User } from "../data.js";
+import { type App, type Ctx, me } from "../context.js";
 import { badRequest, forbidden, json, jsonBody, noContent, notFound } from "../http.js";
 import type { ServerState } from "../state.js";
 import { trashSettings } from "./bulk.js";
@@ -27,10 +26,6 @@ export function patternKind(pattern: string): SenderRule["kind"] | null {
 
 export function senderRules(state: ServerState): SenderRule[] {
   return state.collection<SenderRule>("newsletter-senders");
-}
-
-function me(c: Ctx): User {
-  return c.get("principal")!.user;
 }
 
 export function registerDataSettings(app: App, state: ServerState): void {

@@ -2,7 +2,7 @@
 // its attachments with their antivirus states and files, the person's trusted senders, and the mail
 // pictures the server rewrites released images to. Seeded messages answer from their own text and
 // HTML; the fixture ticket's messages (mail-fixtures.ts) show the cases the view handles.
-import type { App, Ctx } from "../context.js";
+import { type App, type Ctx, me } from "../context.js";
 import type { Message, User } from "../data.js";
 import { badRequest, jsonBody, json, noContent, notFound, problem } from "../http.js";
 import {
@@ -22,10 +22,6 @@ interface TrustedSender {
 }
 
 const SOURCE_LIMIT = 256 * 1024;
-
-function me(c: Ctx): User {
-  return c.get("principal")!.user;
-}
 
 /** A PDF of `pages` pages, each saying its number, with a correct cross-reference table. */
 export function fixturePdf(pages: number): Buffer {

@@ -5,8 +5,8 @@
 // host that starts with "bad-smtp" refuses the sign-in for sending, and the discovery knows the
 // domains of DISCOVERIES (any other domain is found through its MX record).
 import { randomUUID } from "node:crypto";
-import type { App, Ctx } from "../context.js";
-import type { MailAccount, User } from "../data.js";
+import { type App, type Ctx, me } from "../context.js";
+import type { MailAccount } from "../data.js";
 import { badRequest, forbidden, json, jsonBody, notFound, problem } from "../http.js";
 import type { ServerState } from "../state.js";
 import { holds } from "./settings.js";
@@ -129,10 +129,6 @@ export function mailboxDetails(state: ServerState, account: MailAccount): Mailbo
     all.push(found);
   }
   return found;
-}
-
-function me(c: Ctx): User {
-  return c.get("principal")!.user;
 }
 
 type Step = { ok: boolean; problem: string | null; said: string | null };

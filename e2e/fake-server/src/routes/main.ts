@@ -1,6 +1,6 @@
 // The main road: company, people, profiles, AI status, notifications, change feed, mail accounts,
 // views and groups, tickets with paging and counts, presence.
-import type { App, Ctx } from "../context.js";
+import { type App, type Ctx, me } from "../context.js";
 import type { Draft, Ticket, User } from "../data.js";
 import {
   badRequest,
@@ -40,10 +40,6 @@ export const NEXT_STATUSES: Record<Ticket["status"], Ticket["status"][]> = {
   resolved: ["open", "closed"],
   closed: ["open"],
 };
-
-function me(c: Ctx): User {
-  return c.get("principal")!.user;
-}
 
 function flag(v: string | undefined): boolean | undefined {
   if (v === undefined) return undefined;

@@ -3,8 +3,8 @@
 // forwards; and new mail to a customer, which opens a ticket. AI answers are made up from the
 // text they get, so tests can tell what was sent: a translation is the text with the target
 // language in front ("[EN] …").
-import type { App, Ctx } from "../context.js";
-import type { Message, Ticket, User } from "../data.js";
+import { type App, type Ctx, me } from "../context.js";
+import type { Message, Ticket } from "../data.js";
 import { badRequest, forbidden, json, jsonBody, noContent, notFound, problem } from "../http.js";
 import type { ServerState } from "../state.js";
 import type { OutboxRecord } from "./reader.js";
@@ -34,10 +34,6 @@ export interface SentMailRecord {
 
 const MAX_MESSAGE_BYTES = 10 * 1024 * 1024;
 const UPLOAD_LIMIT = 100 * 1024 * 1024;
-
-function me(c: Ctx): User {
-  return c.get("principal")!.user;
-}
 
 function strings(value: unknown): string[] | null {
   if (!Array.isArray(value) || !value.every((v) => typeof v === "string")) return null;

@@ -1,8 +1,7 @@
 // The data-protection settings: the retention record, legal holds, erasure requests and exports of a
 // person's data. The records live in the store's extra collections and are made on first use.
 // Erasure requests and exports move one step on each read of their list, so a page that polls sees them finish.
-import type { App, Ctx } from "../context.js";
-import type { User } from "../data.js";
+import { type App, type Ctx, me } from "../context.js";
 import { badRequest, forbidden, json, jsonBody, notFound, problem } from "../http.js";
 import type { ServerState } from "../state.js";
 import { iso } from "../util.js";
@@ -85,10 +84,6 @@ export function legalHoldsOf(state: ServerState): HoldRecord[] {
 
 const erasures = (state: ServerState) => state.collection<ErasureRecord>("erasure-requests");
 const exportsOf = (state: ServerState) => state.collection<ExportRecord>("subject-exports");
-
-function me(c: Ctx): User {
-  return c.get("principal")!.user;
-}
 
 /** One bare address: no name, no brackets, no list. */
 function bareAddress(value: unknown): string | null {

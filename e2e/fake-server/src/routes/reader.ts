@@ -2,7 +2,7 @@
 // change history, ERP orders, files sent as links, the ticket's notes and files, the outbox the card
 // shows, and purging from the trash. Records live in collections of the store and are added to by
 // the endpoints and by tests; a ticket's history starts with its creation and messages.
-import type { App, Ctx } from "../context.js";
+import { type App, type Ctx, me } from "../context.js";
 import type { Ticket, User } from "../data.js";
 import { badRequest, checkIfMatch, forbidden, json, jsonBody, noContent, notFound, problem } from "../http.js";
 import type { ServerState } from "../state.js";
@@ -62,10 +62,6 @@ export interface ErpOrdersRecord {
 }
 
 const NOTE_LIMIT = 20_000;
-
-function me(c: Ctx): User {
-  return c.get("principal")!.user;
-}
 
 function limitOf(c: Ctx, fallback: number, max: number): number {
   const n = Number(c.req.query("limit") ?? fallback);

@@ -3,8 +3,8 @@
 // into the outbox and moves the ticket to the status it asks for. Idempotency keys are honoured by
 // the app's middleware, so a repeated request answers the stored answer and sends nothing again.
 import { createHash } from "node:crypto";
-import type { App, Ctx } from "../context.js";
-import type { Ticket, User } from "../data.js";
+import { type App, type Ctx, me } from "../context.js";
+import type { Ticket } from "../data.js";
 import { badRequest, forbidden, json, jsonBody, notFound, problem } from "../http.js";
 import type { ServerState } from "../state.js";
 import type { OutboxRecord } from "./reader.js";
@@ -25,10 +25,6 @@ interface UploadLike {
 }
 
 const ADDRESS = /^[^@\s]+@[^@\s]+\.[^@\s]+$/;
-
-function me(c: Ctx): User {
-  return c.get("principal")!.user;
-}
 
 function strings(value: unknown): string[] | null {
   if (!Array.isArray(value) || !value.every((v) => typeof v === "string")) return null;

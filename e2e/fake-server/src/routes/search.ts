@@ -1,6 +1,6 @@
 // Saved searches and the access entries of ticket groups: the endpoints of the inbox's search box and
 // navigation pane.
-import type { App, Ctx } from "../context.js";
+import { type App, type Ctx, me } from "../context.js";
 import type { User } from "../data.js";
 import { badRequest, checkIfMatch, forbidden, json, jsonBody, noContent, notFound, problem, written } from "../http.js";
 import type { ServerState } from "../state.js";
@@ -46,10 +46,6 @@ function holds(state: ServerState, user: User, right: string, scope: "own" | "al
   const grants = profile && Array.isArray(profile.rights) ? profile.rights : ROLE_RIGHTS[user.role] ?? [];
   if (grants === null) return true;
   return grants.some((g) => g.right === right && (scope === "own" || g.scope === "all"));
-}
-
-function me(c: Ctx): User {
-  return c.get("principal")!.user;
 }
 
 function subjectKey(e: Pick<AccessEntry, "subject_type" | "subject_id" | "subject_role">): string {

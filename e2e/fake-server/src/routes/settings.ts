@@ -2,7 +2,7 @@
 // people page. Rights follow the web interface's model: an administrator holds every right, anyone
 // else the grants of their profile, or of their role without one.
 import { randomBytes } from "node:crypto";
-import type { App, Ctx } from "../context.js";
+import { type App, type Ctx, me } from "../context.js";
 import type { Profile, RightGrant, Role, User } from "../data.js";
 import { badRequest, checkIfMatch, forbidden, json, jsonBody, noContent, notFound, problem } from "../http.js";
 import type { ServerState } from "../state.js";
@@ -97,10 +97,6 @@ interface ListedInvitation {
   id?: string;
   language?: string;
   expires_at?: string;
-}
-
-function me(c: Ctx): User {
-  return c.get("principal")!.user;
 }
 
 function grantsOf(state: ServerState, user: User): RightGrant[] | null {

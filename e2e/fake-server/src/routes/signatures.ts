@@ -2,8 +2,7 @@
 // signature; each mailbox's signature. Single signatures are created with "If-None-Match: *" and changed
 // or removed with "If-Match" against their version.
 import { randomUUID } from "node:crypto";
-import type { App, Ctx } from "../context.js";
-import type { User } from "../data.js";
+import { type App, type Ctx, me } from "../context.js";
 import { badRequest, checkIfMatch, checkIfNoneMatchStar, forbidden, json, jsonBody, noContent, notFound, problem, written } from "../http.js";
 import type { ServerState } from "../state.js";
 import { holds } from "./settings.js";
@@ -82,10 +81,6 @@ export function knownVariables(text: string): boolean {
     if (!(SIGNATURE_VARIABLES as readonly string[]).includes(match[1]!.trim())) return false;
   }
   return true;
-}
-
-function me(c: Ctx): User {
-  return c.get("principal")!.user;
 }
 
 function codePoints(text: string): number {

@@ -1,8 +1,7 @@
 // The SLA settings: business calendars and SLA policies in the order the server tries them.
 // Both lists are made on first use: an office calendar, a policy for every ticket counted in it, one for
 // VIP senders and one set through the API whose nested conditions the settings form cannot show.
-import type { App, Ctx } from "../context.js";
-import type { User } from "../data.js";
+import { type App, type Ctx, me } from "../context.js";
 import { checkIfMatch, forbidden, json, jsonBody, noContent, notFound, problem, written } from "../http.js";
 import type { ServerState } from "../state.js";
 import { holds } from "./settings.js";
@@ -38,10 +37,6 @@ const MAX_STEPS = 10;
 
 function isRecord(v: unknown): v is Record<string, unknown> {
   return v !== null && typeof v === "object" && !Array.isArray(v);
-}
-
-function me(c: Ctx): User {
-  return c.get("principal")!.user;
 }
 
 function made(state: ServerState): void {

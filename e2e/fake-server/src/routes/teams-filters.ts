@@ -1,6 +1,6 @@
 // Teams, ticket groups, saved filters and the Arbiscan instructions, as the company settings pages change them.
-import type { App, Ctx } from "../context.js";
-import type { SavedView, Team, TicketGroup, User } from "../data.js";
+import { type App, type Ctx, me } from "../context.js";
+import type { SavedView, Team, TicketGroup } from "../data.js";
 import { badRequest, checkIfMatch, forbidden, json, jsonBody, noContent, notFound, problem, written } from "../http.js";
 import type { ServerState } from "../state.js";
 
@@ -14,10 +14,6 @@ export interface LegalCheckPrompt {
 
 const ROLES = ["agent", "team_lead", "admin", "auditor"] as const;
 const POLICIES = new Set(["keep", "if_different", "always"]);
-
-function me(c: Ctx): User {
-  return c.get("principal")!.user;
-}
 
 const isAdmin = (c: Ctx) => me(c).role === "admin";
 const ids = (value: unknown): string[] | null =>

@@ -1,7 +1,7 @@
 // Reply templates with their defaults per mailbox, group and company, and text blocks (a person's
 // own and the company's shared ones).
 import { randomUUID } from "node:crypto";
-import type { App, Ctx } from "../context.js";
+import { type App, type Ctx, me } from "../context.js";
 import type { User } from "../data.js";
 import { badRequest, checkIfMatch, forbidden, json, jsonBody, noContent, notFound, problem } from "../http.js";
 import type { ReplyTemplateRecord, TemplateDefaultRecord, TextBlockRecord } from "../seed-templates.js";
@@ -48,10 +48,6 @@ export function defaultTemplateId(state: ServerState, groupId: string | null, ma
 /** The text blocks a person sees: their own and the shared ones. */
 export function visibleBlocks(state: ServerState, user: User): TextBlockRecord[] {
   return textBlocks(state).filter((b) => b.shared || b.owner_id === user.id);
-}
-
-function me(c: Ctx): User {
-  return c.get("principal")!.user;
 }
 
 function count(text: string, piece: string): number {
