@@ -3,7 +3,7 @@
 import type { ReactNode } from "react";
 import { AppShell, SessionGate, SettingsFrame } from "@/app-shell";
 import type { SessionUser } from "@/start/session";
-import { useGoToSignIn } from "./-placeholder";
+import { useGoToSignIn } from "./-go-to-sign-in";
 
 /** A settings page that needs the signed-in person. */
 export function SettingsRoutePage({ page }: { page: (user: SessionUser) => ReactNode }) {

@@ -6,7 +6,7 @@ import { AccountPage } from "@/account";
 import { AppShell, SessionGate } from "@/app-shell";
 import { OwnSignatureCard } from "@/signatures";
 import { TextBlockList } from "@/text-blocks";
-import { useGoToSignIn } from "./-placeholder";
+import { useGoToSignIn } from "./-go-to-sign-in";
 
 function AccountRoute() {
   const { t } = useTranslation();

@@ -6,7 +6,7 @@ import { useTranslation } from "react-i18next";
 import { AppShell, SessionGate, useRights } from "@/app-shell";
 import { ContactsPage, validateContactsSearch, type ContactsSearch } from "@/contacts";
 import type { SessionUser } from "@/start/session";
-import { useGoToSignIn } from "./-placeholder";
+import { useGoToSignIn } from "./-go-to-sign-in";
 
 function Contacts({ user }: { user: SessionUser }) {
   const navigate = useNavigate();

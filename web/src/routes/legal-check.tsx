@@ -6,7 +6,7 @@ import { useTranslation } from "react-i18next";
 import { AppShell, SessionGate, useArbiscanAvailability } from "@/app-shell";
 import { LegalCheckPage, validateLegalCheckSearch, type LegalCheckSearch } from "@/legal-check";
 import type { SessionUser } from "@/start/session";
-import { useGoToSignIn } from "./-placeholder";
+import { useGoToSignIn } from "./-go-to-sign-in";
 
 function LegalCheck({ user }: { user: SessionUser }) {
   const { t } = useTranslation();

@@ -1,7 +1,7 @@
 import { createFileRoute } from "@tanstack/react-router";
 import { AppShell, SessionGate, SettingsFrame } from "@/app-shell";
 import { RulesPage } from "@/rules";
-import { useGoToSignIn } from "./-placeholder";
+import { useGoToSignIn } from "./-go-to-sign-in";
 
 function RulesSettingsRoute() {
   const goToSignIn = useGoToSignIn();

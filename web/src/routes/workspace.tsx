@@ -5,7 +5,7 @@ import { useCallback } from "react";
 import { useTranslation } from "react-i18next";
 import { AppShell, SessionGate } from "@/app-shell";
 import { validateWorkspaceSearch, WorkspacePage, type WorkspaceSearch } from "@/workspace";
-import { useGoToSignIn } from "./-placeholder";
+import { useGoToSignIn } from "./-go-to-sign-in";
 
 function WorkspaceRoute() {
   const { t } = useTranslation();
