@@ -2,6 +2,8 @@
 // a signature, the message weight, when sending is possible, which attachments start checked, the
 // request bodies and the failure texts.
 
+import { signatureMarker as replySignatureMarker, type SignatureMarker } from "@/composer-content";
+import { utf8Length } from "@/composer/rules";
 import { textToHtml } from "@/message";
 import { ApiError } from "@/public";
 
@@ -21,13 +23,8 @@ export interface OutgoingBody {
   body_html?: string;
 }
 
-/** An address field's list: its text split at commas, semicolons and white space. */
-export function splitAddresses(text: string): string[] {
-  return text
-    .split(/[,;\s]+/)
-    .map((part) => part.trim())
-    .filter((part) => part !== "");
-}
+/** An address field's list, split as the reply's fields are. */
+export { splitAddresses } from "@/composer/rules";
 
 /**
  * The outgoing text and HTML. In Text format only the text; else the HTML (or the text as
@@ -41,19 +38,14 @@ export function outgoingBody(format: MailFormat, text: string, html: string | nu
 }
 
 /** `placed` with a signature, `removed` when choices exist but none is placed, absent without choices. */
-export function signatureMarker(hasChoices: boolean, placed: PlacedSignature | null): "placed" | "removed" | undefined {
-  if (!hasChoices) return undefined;
-  return placed ? "placed" : "removed";
+export function signatureMarker(hasChoices: boolean, placed: PlacedSignature | null): SignatureMarker | undefined {
+  return replySignatureMarker(hasChoices, placed !== null);
 }
 
 export interface WeightFile {
   size: number;
   as_link?: boolean;
   scan?: string;
-}
-
-function utf8Length(text: string): number {
-  return new TextEncoder().encode(text).length;
 }
 
 /** The message weight: text and HTML in UTF-8 bytes, and every file not sent as a link. */
