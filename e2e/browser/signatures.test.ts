@@ -39,9 +39,7 @@ async function pasteHtml(editor: Locator, html: string): Promise<void> {
 const entry = (page: Page, name: string) => page.locator("[data-signature]").filter({ has: page.getByText(name, { exact: true }) });
 
 describe.skipIf(!pageBuilt)("signatures page", () => {
-  // Held back: the pasted picture stopped showing in the editor here, in the build that passed before
-  // as well, so the cause lies outside the signature screen; it is being found out.
-  test.skip("a signature that is only a picture cannot be saved", async ({ page, fake, control }) => {
+  test("a signature that is only a picture cannot be saved", async ({ page, fake, control }) => {
     await signIn(page, fake, SEED_USERS.admin);
     await openSignatures(page);
     await entry(page, SEED_SIGNATURE.name).waitFor(settle);
@@ -53,7 +51,9 @@ describe.skipIf(!pageBuilt)("signatures page", () => {
     const text = editor.getByRole("textbox", { name: texts["form.body"]!, exact: true });
     await text.click();
     await pasteHtml(text, '<p><img src="https://cdn.example/logo.png"></p>');
-    await expect.poll(() => editor.getByRole("img").count(), settle).toBeGreaterThan(0);
+    // The picture itself once the server handed out its address (a placeholder until then).
+    await editor.locator(".mail-editor-image img").waitFor(settle);
+    expect(await editor.getByRole("img", { name: "Linked image" }).count()).toBe(1);
     const save = editor.getByRole("button", { name: texts.save!, exact: true });
     expect(await save.isDisabled()).toBe(true);
     await save.click({ force: true });

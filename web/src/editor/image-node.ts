@@ -99,7 +99,9 @@ export const ImageNode = Node.create<ImageNodeOptions>({
           delete dom.dataset.placeholder;
           const img = document.createElement("img");
           img.src = shown;
-          img.alt = typeof node.attrs.alt === "string" ? node.attrs.alt : "";
+          // A picture in the editor is content, never decoration: without alternative text it is
+          // named like its placeholder, so it stays one image to assistive technology throughout.
+          img.alt = labelOf(node);
           if (typeof node.attrs.width === "number") img.width = node.attrs.width;
           if (typeof node.attrs.height === "number") img.height = node.attrs.height;
           dom.append(img);

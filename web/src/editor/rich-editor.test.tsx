@@ -169,6 +169,7 @@ describe("rich editor: toolbar and pictures", () => {
     for (const placeholder of screen.getAllByRole("img", { name: "Logo" })) expect(placeholder).toHaveTextContent("▧ Logo");
     answer();
     await waitFor(() => expect(document.querySelectorAll(`.mail-editor img[src="${shown}"]`)).toHaveLength(2));
+    expect(screen.getAllByRole("img", { name: "Logo" }).map((image) => image.tagName)).toEqual(["IMG", "IMG"]);
     expect(server.count("POST /mail-images/addresses")).toBe(1);
     expect(server.sent("POST /mail-images/addresses")[0]!.body).toEqual({ urls: ["https://x.example/p.png"] });
   });
