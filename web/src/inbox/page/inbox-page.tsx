@@ -305,17 +305,28 @@ export function InboxPage({ state, me, role, onChange, navigationMore: Navigatio
       <ReaderPane ticket={state.ticket} rows={rows} callbacks={callbacks} narrow={!wide} />
     );
 
+  // One tree for both layouts: a change of width changes classes, not elements, so the list and the
+  // reader stay mounted and keep what is typed in them (forms, an open forward dialog, the reply).
+  // Wrappers that only one layout needs are `contents` in the other.
   return (
     <ActionsBarSlot.Provider value={bar}>
       {NewMail && <NewMail onSent={(ticket) => onChange({ ...state, ticket })} />}
-      {wide ? (
-        <div data-layout="wide" className="flex h-[calc(100dvh)] min-h-0 flex-1">
+      <div
+        data-layout={wide ? "wide" : "narrow"}
+        data-own-scroll={wide ? undefined : ""}
+        className={wide ? "flex h-[calc(100dvh)] min-h-0 flex-1" : "flex min-h-0 flex-1 flex-col"}
+      >
+        {wide ? (
           <aside
             className="max-w-[clamp(12rem,35vw-116px,22.5rem)] min-w-48 shrink-0 overflow-y-auto border-e"
             style={{ width: navShown }}
           >
             {navigation}
           </aside>
+        ) : (
+          <div className="max-h-[45dvh] shrink-0 overflow-y-auto border-b">{navigation}</div>
+        )}
+        {wide && (
           <PaneDivider
             orientation="vertical"
             value={navShown}
@@ -326,49 +337,45 @@ export function InboxPage({ state, me, role, onChange, navigationMore: Navigatio
             hint={t("inbox.resizeHint")}
             onChange={setNav}
           />
-          <div className="flex min-w-0 flex-1 flex-col">
-            {noMailboxes ? (
-              <div className="min-h-0 flex-1 overflow-y-auto">
-                <GettingStarted />
-              </div>
-            ) : (
-              <>
-                <div ref={setBar} data-actions-bar className="flex min-h-10 items-center gap-2 border-b px-3 py-1.5" />
-                {list}
-                <PaneDivider
-                  orientation="horizontal"
-                  value={listShown}
-                  initial={listRowsHeight.initial}
-                  min={listRowsHeight.min}
-                  max={listLimit}
-                  label={t("inbox.resizeListHeight")}
-                  hint={t("inbox.resizeHeightHint")}
-                  onChange={setList}
-                />
-                {reader}
-              </>
-            )}
-          </div>
-        </div>
-      ) : (
-        <div data-layout="narrow" data-own-scroll className="flex min-h-0 flex-1 flex-col">
-          <div className="max-h-[45dvh] shrink-0 overflow-y-auto border-b">{navigation}</div>
+        )}
+        <div className={wide ? "flex min-w-0 flex-1 flex-col" : "contents"}>
           {noMailboxes ? (
-            <GettingStarted />
+            <div className={wide ? "min-h-0 flex-1 overflow-y-auto" : "contents"}>
+              <GettingStarted />
+            </div>
           ) : (
             <>
-              <div ref={setBar} data-actions-bar className="flex items-center gap-2 border-b px-3 py-1.5 empty:hidden" />
-              {/* The list stays laid out under the open ticket, so that going back finds it where it was. */}
-              <div className="relative flex min-h-0 flex-1 flex-col">
-                <div className={cn("flex min-h-0 flex-1 flex-col", state.ticket && "invisible")} inert={state.ticket ? true : undefined}>
+              <div
+                ref={setBar}
+                data-actions-bar
+                className={wide ? "flex min-h-10 items-center gap-2 border-b px-3 py-1.5" : "flex items-center gap-2 border-b px-3 py-1.5 empty:hidden"}
+              />
+              <div className={wide ? "contents" : "relative flex min-h-0 flex-1 flex-col"}>
+                {/* Narrow: the list stays laid out under the open ticket, so that going back finds it where it was. */}
+                <div
+                  className={wide ? "contents" : cn("flex min-h-0 flex-1 flex-col", state.ticket && "invisible")}
+                  inert={!wide && state.ticket ? true : undefined}
+                >
                   {list}
                 </div>
-                {state.ticket && <div className="absolute inset-0 flex flex-col bg-background">{reader}</div>}
+                {wide && (
+                  <PaneDivider
+                    orientation="horizontal"
+                    value={listShown}
+                    initial={listRowsHeight.initial}
+                    min={listRowsHeight.min}
+                    max={listLimit}
+                    label={t("inbox.resizeListHeight")}
+                    hint={t("inbox.resizeHeightHint")}
+                    onChange={setList}
+                  />
+                )}
+                {(wide || state.ticket) && <div className={wide ? "contents" : "absolute inset-0 flex flex-col bg-background"}>{reader}</div>}
               </div>
             </>
           )}
         </div>
-      )}
+      </div>
     </ActionsBarSlot.Provider>
   );
 }
