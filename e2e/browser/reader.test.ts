@@ -1,9 +1,11 @@
 // The ticket reader in Chromium against the fake server: the thread with notes woven in, mark read,
 // the outbox while it sends, the keys (Delete, Ctrl+W) and where they stay silent, a version conflict,
-// trash, undo, restore and purge, the history's pages, more than a hundred notes, and a mention.
+// trash, undo, restore and purge, the history's pages, more than a hundred notes, a mention, and a
+// change of window width that keeps a note being edited and a half-written forward.
 import type { Page } from "playwright-core";
 import { describe } from "vitest";
 import type { Ticket } from "../fake-server/src/data.js";
+import type { SentMailRecord } from "../fake-server/src/routes/outgoing.js";
 import type { OutboxRecord, TicketEvent, TicketNote } from "../fake-server/src/routes/reader.js";
 import { SEED_USERS } from "../fake-server/src/seed.js";
 import type { RunningFakeServer } from "../fake-server/src/serve.js";
@@ -241,4 +243,51 @@ describe.skipIf(!screenBuilt("/"))("ticket reader", () => {
     const posts = (await requests(control, `/api/v1/tickets/${ticket.id}/notes`)).filter((r) => r.method === "POST");
     expect(new Set(posts.map((r) => r.headers["idempotency-key"])).size).toBe(posts.length);
   });
+
+  test("a change of window width keeps a note being edited, a begun note and a half-written forward", async ({ page, fake }) => {
+    const ticket = pickTicket(fake);
+    const agent = fake.state.userByEmail(SEED_USERS.agent)!;
+    const last = fake.state.data.messages.filter((m) => m.ticket_id === ticket.id).at(-1)!;
+    note(fake, ticket, "parcel", new Date(Date.parse(last.sent_at) + 1000).toISOString(), agent.id);
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await signIn(page, fake, SEED_USERS.agent);
+    await openTicket(page, ticket);
+    await page.locator("[data-layout=wide]").waitFor();
+
+    const card = reader(page).locator('[data-note="note-parcel"]');
+    await card.getByRole("button", { name: "Edit note" }).click();
+    const edited = card.getByRole("combobox", { name: "Edit internal note" });
+    await edited.fill("Parcel left on Monday, tracking sent");
+    const begun = reader(page).getByRole("combobox", { name: "Internal note text" });
+    await begun.fill("Warehouse asked about the second parcel");
+
+    await reader(page).getByRole("toolbar", { name: "Ticket actions" }).getByRole("button", { name: "Forward", exact: true }).click();
+    const dialog = page.getByRole("dialog", { name: "Forward the whole thread" });
+    await dialog.waitFor();
+    const to = dialog.getByLabel("To", { exact: true });
+    await to.fill("boss@example.test");
+    const comment = dialog.getByRole("textbox", { name: "Comment" });
+    await comment.fill("Please have a look.");
+    const commentText = () => comment.evaluate((node) => (node instanceof HTMLTextAreaElement ? node.value : node.textContent));
+
+    for (const [width, layout] of [[600, "narrow"], [1280, "wide"]] as const) {
+      await page.setViewportSize({ width, height: 800 });
+      await page.locator(`[data-layout=${layout}]`).waitFor();
+      // Still the open modal dialog (in the top layer), with what was typed.
+      expect(await dialog.evaluate((node) => node.matches(":modal"))).toBe(true);
+      expect(await to.inputValue()).toBe("boss@example.test");
+      expect(await commentText()).toBe("Please have a look.");
+      expect(await edited.inputValue()).toBe("Parcel left on Monday, tracking sent");
+      expect(await begun.inputValue()).toBe("Warehouse asked about the second parcel");
+    }
+
+    // What was kept is the forms' own state: the forward and the edited note go out as typed.
+    await dialog.getByRole("button", { name: "Forward", exact: true }).click();
+    await toastText(page, "Forwarded").waitFor({ timeout: 20_000 });
+    await dialog.waitFor({ state: "detached" });
+    expect(fake.state.collection<SentMailRecord>("sentMail")[0]?.body).toMatchObject({ thread: true, to: ["boss@example.test"], body_text: "Please have a look." });
+    await card.getByRole("button", { name: "Save note" }).click();
+    await expect.poll(() => fake.state.collection<TicketNote>("notes").find((n) => n.id === "note-parcel")?.body).toBe("Parcel left on Monday, tracking sent");
+    expect(await begun.inputValue()).toBe("Warehouse asked about the second parcel");
+  }, 120_000);
 });
