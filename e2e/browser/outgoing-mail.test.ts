@@ -99,14 +99,8 @@ describe.skipIf(!screenBuilt("/"))("forward and new mail", () => {
     await openTicket(page, ticket);
     await reader(page).getByRole("toolbar", { name: "Ticket actions" }).getByRole("button", { name: "Forward", exact: true }).click();
     const dialog = page.getByRole("dialog", { name: "Forward the whole thread" });
-    // The narrow layout lays the reader out anew, and the dialog with it: it is opened again there.
-    const forwardButton = reader(page).getByRole("toolbar", { name: "Ticket actions" }).getByRole("button", { name: "Forward", exact: true });
-    await expectAccessible(page, {
-      open: async () => {
-        if (!(await dialog.isVisible())) await forwardButton.click();
-        await dialog.waitFor();
-      },
-    });
+    // The dialog stays open across the change to the narrow layout and back.
+    await expectAccessible(page, { open: () => dialog.waitFor() });
     await dialog.getByLabel("To", { exact: true }).fill("colleague@example.test");
     await dialog.getByRole("textbox", { name: "Comment" }).fill("Please have a look.");
     const send = dialog.getByRole("button", { name: "Forward", exact: true });
