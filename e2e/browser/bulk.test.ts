@@ -42,11 +42,8 @@ describe.skipIf(!screenBuilt("/"))("bulk actions", () => {
     await box(page, ids[4]!).click({ modifiers: ["Shift"] });
     await expect.poll(() => checkedIds(page)).toEqual(ids.slice(1, 5));
     await expect.poll(() => toolbar(page).getByText("Selected 4").isVisible()).toBe(true);
-    // A change of width builds the other layout's list, which starts with nothing checked: pick again.
+    // A change of width keeps the list, and with it the checked rows.
     await mainState(page, "picked rows", async () => {
-      if ((await checkedIds(page)).length > 0) return;
-      await box(page, ids[1]!).click();
-      await box(page, ids[4]!).click({ modifiers: ["Shift"] });
       await expect.poll(() => checkedIds(page)).toEqual(ids.slice(1, 5));
     });
 

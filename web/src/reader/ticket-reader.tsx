@@ -112,8 +112,8 @@ function layerOpen(): boolean {
   return Array.from(layers).some((layer) => layer.getClientRects().length > 0);
 }
 
-// The ticket last marked read. The page may mount the reader anew for the same ticket (a window
-// that turns narrow lays the panes out again); that is no new opening and marks nothing.
+// The ticket last marked read. The page may mount the reader anew for the same ticket; that is no
+// new opening and marks nothing.
 let lastMarked: string | undefined;
 
 /** Marks the ticket read when its card first loads, once per opening of another ticket. */
