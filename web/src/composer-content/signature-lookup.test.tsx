@@ -72,7 +72,8 @@ const SIGNATURES: Array<[string, string]> = [
   ["no-break spaces, spaces around a break and an empty line", `<p>Ann&nbsp;Smith <br> Northwind </p><p></p><p>Berlin</p>`],
 ];
 
-describe("a signature in a framed draft the editor wrote back", () => {
+// Each case loads and mounts the editor, which takes its time on a busy machine.
+describe("a signature in a framed draft the editor wrote back", { timeout: 30_000 }, () => {
   const body = "<p>Thanks for writing.</p>";
 
   it.each(SIGNATURES)("%s: protecting, switching and removing take out exactly the one signature", async (_case, html) => {

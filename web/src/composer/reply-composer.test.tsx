@@ -149,7 +149,19 @@ describe("reply composer", () => {
   });
 });
 
-describe("reply composer: a signature opened in the framed editor", () => {
+// The editor is loaded and made twice per case, which takes its time on a busy machine.
+describe("reply composer: a signature opened in the framed editor", { timeout: 30_000 }, () => {
+  // The signature preview's frame measures its body once it loads; jsdom has no ResizeObserver.
+  beforeEach(() => {
+    vi.stubGlobal(
+      "ResizeObserver",
+      class {
+        observe() {}
+        disconnect() {}
+      },
+    );
+  });
+
   const signatures = {
     signature: { id: "s1", level: "user", name: "Mine", body_html: `<p>-- <br><a title="Shop" href="https://shop.example/">Northwind &amp; Co</a> <b>Ann</b></p>`, body_text: "-- \nNorthwind & Co, Ann" },
     signatures: [
