@@ -3,6 +3,8 @@
 import type { Page } from "playwright-core";
 import { describe } from "vitest";
 import type { Ticket } from "../fake-server/src/data.js";
+import type { ReplyRecord } from "../fake-server/src/routes/replies.js";
+import { companySignatures } from "../fake-server/src/routes/signatures.js";
 import { SEED_SIGNATURE, SEED_USERS } from "../fake-server/src/seed.js";
 import { SEED_TEMPLATES } from "../fake-server/src/seed-templates.js";
 import type { RunningFakeServer } from "../fake-server/src/serve.js";
@@ -100,6 +102,49 @@ describe.skipIf(!screenBuilt("/settings/templates"))("signatures in the composer
     await menu(signatureTexts["menu.protect"]!);
     await expect.poll(() => area.inputValue(), settle).toBe("Thanks for writing.");
     await preview.waitFor(settle);
+  });
+});
+
+describe.skipIf(!screenBuilt("/settings/templates"))("signatures in the framed composer", () => {
+  test("a signature the editor wrote back is still taken out when protected again, and goes out once", async ({ page, fake }) => {
+    // Markup the editor writes in its own way: a link gains attributes, bold becomes strong.
+    const stored = companySignatures(fake.state).find((entry) => entry.name === SEED_SIGNATURE.name)!;
+    stored.body_html = `<p>Kind regards</p><p><b>{{agent.name}}</b>, <a title="Shop" href="https://northwind.example/">Northwind support</a></p>`;
+    const ticket = pickTicket(fake);
+    await signIn(page, fake, SEED_USERS.agent);
+    await openComposer(page, ticket);
+    await choose(page, mailFormatTexts.texts.en.label!, mailFormatTexts.texts.en.html!);
+    const editor = page.getByRole("textbox", { name: reply.field!, exact: true });
+    await expect.poll(() => editor.getAttribute("contenteditable"), settle).toBe("true");
+    const body = editor.locator('[data-mail-region="replyBody"]');
+    await body.click();
+    await page.keyboard.type("Thanks for writing.");
+    const composer = page.locator("[data-ticket-composer]");
+    const preview = page.locator("[data-signature-preview]");
+    const menu = async (action: string) => {
+      await composer.getByRole("button", { name: signatureTexts.pickerLabel!, exact: true }).click();
+      await composer.getByRole("button", { name: action, exact: true }).click();
+    };
+    await menu(SEED_SIGNATURE.name);
+    await preview.waitFor(settle);
+    await menu(signatureTexts["menu.open"]!);
+    await expect.poll(() => body.innerText(), settle).toContain("Northwind support");
+    // A word typed into the answer: the editor hands back the whole answer, signature included, as it writes it.
+    await body.getByText("Thanks for writing.", { exact: true }).click();
+    await page.keyboard.press("Home");
+    await page.keyboard.type("Hello. ");
+    await expect.poll(() => body.innerText(), settle).toContain("Hello. Thanks for writing.");
+    await menu(signatureTexts["menu.protect"]!);
+    await preview.waitFor(settle);
+    await expect.poll(() => body.innerText(), settle).not.toContain("Northwind support");
+    expect((await body.innerText()).trim()).toBe("Hello. Thanks for writing.");
+
+    await composer.getByRole("button", { name: reply.send!, exact: true }).click();
+    await expect.poll(() => fake.state.collection<ReplyRecord>("replies").filter((r) => r.ticket_id === ticket.id).length, settle).toBe(1);
+    const sent = fake.state.collection<ReplyRecord>("replies").find((r) => r.ticket_id === ticket.id)!.body;
+    expect(sent.signature).toBe("placed");
+    expect(String(sent.body_html).split("Northwind support").length - 1).toBe(1);
+    expect(String(sent.body_html)).toContain("Hello. Thanks for writing.");
   });
 });
 

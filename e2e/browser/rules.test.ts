@@ -104,6 +104,30 @@ describe.skipIf(!screenBuilt("/settings/rules"))("rules page", () => {
     expect(new Set(ids).size).toBe(before.length);
   });
 
+  test("the same order asked for again after it was changed elsewhere acts again", async ({ page, fake, control }) => {
+    await openRules(page, fake);
+    const before = rules(fake).map((r) => r.id);
+    const expected = [...before];
+    [expected[1], expected[2]] = [expected[2]!, expected[1]!];
+    const shown = () => page.locator("[data-rule]").evaluateAll((nodes) => nodes.map((n) => n.getAttribute("data-rule")));
+    const moveVip = () => row(page, names.vip).getByRole("button", { name: fill(texts.down!, { name: names.vip }) }).click();
+    await moveVip();
+    await expect.poll(shown, settle).toEqual(expected);
+    expect(rules(fake).map((r) => r.id)).toEqual(expected);
+
+    // A colleague puts the old order back; switching another rule refreshes the list.
+    const list = rules(fake);
+    list.splice(0, list.length, ...before.map((id) => list.find((r) => r.id === id)!));
+    await row(page, names.night).getByRole("checkbox", { name: fill(texts.enabled!, { name: names.night }) }).click();
+    await expect.poll(shown, settle).toEqual(before);
+    await moveVip();
+    await expect.poll(() => rules(fake).map((r) => r.id), settle).toEqual(expected);
+    await expect.poll(shown, settle).toEqual(expected);
+    const orders = sent(await requests(control, "/api/v1/rules"), "PUT", /^\/api\/v1\/rules\/order$/);
+    expect(orders.map((r) => JSON.parse(r.body))).toEqual([{ ids: expected }, { ids: expected }]);
+    expect(orders[1]!.headers["idempotency-key"]).not.toBe(orders[0]!.headers["idempotency-key"]);
+  });
+
   test("a rule the editor cannot show is switched with its own conditions and actions", async ({ page, fake, control }) => {
     await openRules(page, fake);
     const complex = rules(fake).find((r) => r.name === names.complex)!;

@@ -1,11 +1,11 @@
 import type { QueryClient } from "@tanstack/react-query";
-import { screen, waitFor, within } from "@testing-library/react";
+import { act, renderHook, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { setUpAppTests } from "@/test/app";
-import { renderPage } from "@/test/render";
+import { newQueryClient, Providers, renderPage } from "@/test/render";
 import { serve } from "@/test/server";
 import { AccountPage } from "./account-page";
-import { mailLanguageEnabled, settingsForLanguage, type NotificationSettings } from "./notifications";
+import { mailLanguageEnabled, settingsForLanguage, useNotificationSettings, type NotificationSettings } from "./notifications";
 
 let client: QueryClient;
 setUpAppTests((fresh) => (client = fresh));
@@ -30,6 +30,30 @@ describe("notification settings rules", () => {
 });
 
 const user = { id: "u-1", name: "Nora", email: "nora@northwind.test", role: "agent" };
+
+describe("notification settings saving", () => {
+  it("keeps the key for a retry and renews it after a success, so the same settings saved again act again", async () => {
+    const server = serve({
+      "GET /me/notification-settings": { body: { digest: "off", locale: "en" } },
+      "PUT /me/notification-settings": [new TypeError("Failed to fetch"), { body: { digest: "daily", locale: "en" } }, { body: { digest: "daily", locale: "en" } }],
+    });
+    const own = newQueryClient();
+    const { result } = renderHook(() => useNotificationSettings(), { wrapper: ({ children }) => <Providers client={own}>{children}</Providers> });
+    await waitFor(() => expect(result.current.shown).toEqual({ digest: "off", locale: "en" }));
+    const daily: NotificationSettings = { digest: "daily", locale: "en" };
+    for (const [index, outcome] of (["failed", "saved", "saved"] as const).entries()) {
+      act(() => result.current.save(daily));
+      await waitFor(() => expect(server.count("PUT /me/notification-settings")).toBe(index + 1));
+      await waitFor(() => expect({ saving: result.current.saving, outcome: result.current.outcome }).toEqual({ saving: false, outcome }));
+      // Between the last two, the settings were put back elsewhere; saving them again must act.
+      if (outcome === "saved") own.setQueryData(["/me/notification-settings"], { digest: "off", locale: "en" });
+    }
+    const keys = server.sent("PUT /me/notification-settings").map((request) => request.headers.get("idempotency-key"));
+    expect(keys).toHaveLength(3);
+    expect(keys[1]).toBe(keys[0]);
+    expect(keys[2]).not.toBe(keys[1]);
+  });
+});
 
 describe("account page", () => {
   it("shows the cards in order, ends another session and offers no end for the current one", async () => {

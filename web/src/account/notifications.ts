@@ -2,7 +2,7 @@
 
 import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
-import { getMeNotificationSettings, putMeNotificationSettings, useIdempotencyKey } from "@/public";
+import { getMeNotificationSettings, putMeNotificationSettings, useRenewingKey } from "@/public";
 import type { Language } from "@/i18n";
 
 export const digestChoices = ["off", "hourly", "daily"] as const;
@@ -36,14 +36,16 @@ export type SaveOutcome = "saved" | "failed" | null;
 export function useNotificationSettings() {
   const client = useQueryClient();
   const query = getMeNotificationSettings.useQuery<NotificationSettings>();
-  const keyFor = useIdempotencyKey();
+  // Renewed after a success: the same settings saved again, after they were changed elsewhere, must act again.
+  const key = useRenewingKey();
   const [outcome, setOutcome] = useState<SaveOutcome>(null);
   const save = useMutation({
     mutationFn: (next: NotificationSettings) =>
-      putMeNotificationSettings.fetch<NotificationSettings>(next, { headers: { "Idempotency-Key": keyFor(next) } }),
+      putMeNotificationSettings.fetch<NotificationSettings>(next, { headers: { "Idempotency-Key": key.keyFor(next) } }),
     meta: { toastHandled: true },
     onMutate: () => setOutcome(null),
     onSuccess: (answer) => {
+      key.renew();
       client.setQueryData(getMeNotificationSettings.queryKey(), answer);
       setOutcome("saved");
     },

@@ -3,6 +3,7 @@
 
 import { htmlToPlainText } from "@/message";
 import { fillHtml, fillText, type Variables } from "./placeholders";
+import { findSignature, reserialised } from "./signature-lookup";
 import type { ComposerDraft } from "./templates";
 
 export type SignatureLevel = "user" | "team" | "mailbox";
@@ -107,24 +108,48 @@ function trimEnd(text: string): string {
   return text.replace(/\s+$/u, "");
 }
 
-/** The draft with the signature appended: after the body of a frame, or after a blank line of a plain text. */
+/**
+ * The draft with the signature appended: after the body of a frame, or after a blank line of a plain
+ * text. A frame whose body already ends with the signature (the editor's form of it counts) is left
+ * as it is, so the signature is never there twice.
+ */
 export function openSignature(draft: ComposerDraft, signature: PlacedSignature): ComposerDraft {
   if (draft.frame) {
+    if (findSignature(draft.frame.body, signature.html)?.atEnd) return draft;
     const body = draft.frame.body + signature.html;
     return { text: htmlToPlainText(body), frame: { ...draft.frame, body } };
   }
   return { text: `${trimEnd(draft.text)}\n\n${signature.text}` };
 }
 
+/** The framed body without the last occurrence of the signature's HTML, or null when it does not occur. */
+function withoutLastCopy(body: string, html: string): string | null {
+  const at = html === "" ? -1 : body.lastIndexOf(html);
+  return at < 0 ? null : body.slice(0, at) + body.slice(at + html.length);
+}
+
 /**
- * The draft without the last occurrence of the open signature (its HTML in a frame, its text in a
- * plain draft, which then loses trailing blanks); unchanged when the signature is not found.
+ * The framed body without the signature. The body holds it as the editor wrote it back, so it is
+ * found by its blocks' text (see signature-lookup.ts); the body keeps its own writing where cutting
+ * out the signature's exact HTML takes out the same blocks. A signature without text the editor
+ * keeps is only found by its exact HTML.
+ */
+function withoutSignature(body: string, html: string): string | null {
+  const exact = withoutLastCopy(body, html);
+  const found = findSignature(body, html);
+  if (!found) return exact;
+  return exact !== null && reserialised(exact) === found.without ? exact : found.without;
+}
+
+/**
+ * The draft without the last occurrence of the open signature (in a frame, as the editor wrote it
+ * back; its text in a plain draft, which then loses trailing blanks); unchanged when the signature
+ * is not found.
  */
 export function protectSignature(draft: ComposerDraft, signature: PlacedSignature): ComposerDraft {
   if (draft.frame) {
-    const at = draft.frame.body.lastIndexOf(signature.html);
-    if (signature.html === "" || at < 0) return draft;
-    const body = draft.frame.body.slice(0, at) + draft.frame.body.slice(at + signature.html.length);
+    const body = withoutSignature(draft.frame.body, signature.html);
+    if (body === null) return draft;
     return { text: htmlToPlainText(body), frame: { ...draft.frame, body } };
   }
   const at = draft.text.lastIndexOf(signature.text);

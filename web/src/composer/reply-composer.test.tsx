@@ -1,4 +1,5 @@
-import { act, fireEvent, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
+import type { Editor } from "@tiptap/react";
 import userEvent from "@testing-library/user-event";
 import { initTexts } from "@/i18n";
 import { renderPage } from "@/test/render";
@@ -8,6 +9,10 @@ import { sessionKey } from "./session-copy";
 
 beforeAll(async () => {
   await initTexts("en");
+  // jsdom has no layout: the editor's scrolling to the caret measures ranges, which then have no boxes.
+  const range = Range.prototype as unknown as Record<string, unknown>;
+  range.getClientRects ??= () => Object.assign([], { item: () => null });
+  range.getBoundingClientRect ??= () => new DOMRect();
 });
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -141,5 +146,82 @@ describe("reply composer", () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+});
+
+// The editor is loaded and made twice per case, which takes its time on a busy machine.
+describe("reply composer: a signature opened in the framed editor", { timeout: 30_000 }, () => {
+  // The signature preview's frame measures its body once it loads; jsdom has no ResizeObserver.
+  beforeEach(() => {
+    vi.stubGlobal(
+      "ResizeObserver",
+      class {
+        observe() {}
+        disconnect() {}
+      },
+    );
+  });
+
+  const signatures = {
+    signature: { id: "s1", level: "user", name: "Mine", body_html: `<p>-- <br><a title="Shop" href="https://shop.example/">Northwind &amp; Co</a> <b>Ann</b></p>`, body_text: "-- \nNorthwind & Co, Ann" },
+    signatures: [
+      { id: "s1", level: "user", name: "Mine", body_html: `<p>-- <br><a title="Shop" href="https://shop.example/">Northwind &amp; Co</a> <b>Ann</b></p>`, body_text: "-- \nNorthwind & Co, Ann" },
+      { id: "s2", level: "team", name: "Sales", body_html: "<p>Bob from sales</p>", body_text: "Bob from sales" },
+    ],
+  };
+
+  /** The framed editor in the composer, once it holds the text (it is made again when the draft is replaced). */
+  async function editorHolding(text: string): Promise<Editor> {
+    let found: Editor | null = null;
+    await waitFor(() => {
+      const box = screen.getByRole("textbox", { name: "Reply text" }) as HTMLElement & { editor?: Editor };
+      expect(box.editor?.isDestroyed).toBe(false);
+      expect(box.textContent).toContain(text);
+      found = box.editor!;
+    });
+    return found!;
+  }
+
+  async function pick(u: ReturnType<typeof userEvent.setup>, action: string) {
+    await u.click(screen.getByRole("button", { name: "Signature" }));
+    const panel = screen.getByRole("group", { name: "Signature" });
+    await u.click(within(panel).getByRole("button", { name: action }));
+  }
+
+  const count = (html: string, piece: string) => html.split(piece).length - 1;
+
+  it.each([
+    ["protected again", "Protect the signature from editing", { mine: 1, sales: 0, marker: "placed" }],
+    ["switched to another", "Sales", { mine: 0, sales: 1, marker: "placed" }],
+    ["removed", "Remove the signature from the message", { mine: 0, sales: 0, marker: "removed" }],
+  ])("after the editor wrote it back, %s, it goes out exactly as often as placed", async (_case, action, expected) => {
+    const { server, u } = await show({
+      "GET /profiles/mine": { body: { formats: { new: "html", reply: "html", forward: "auto" } } },
+      "GET /tickets/t1/reply-templates": { body: { ...context, ...signatures } },
+      "PUT /tickets/t1/drafts/mine": { body: { version: "1" } },
+      "POST /tickets/t1/replies": { status: 202, body: {} },
+    });
+    const first = await editorHolding("");
+    act(() => {
+      first.chain().focusReplyStart().insertContent("Thanks for writing.").run();
+    });
+    await pick(u, "Allow editing the signature");
+    // The editor is made again with the signature in the answer; a word typed there makes it write
+    // the whole answer back in its own form.
+    const second = await editorHolding("Northwind & Co");
+    expect(second).not.toBe(first);
+    act(() => {
+      second.chain().focusReplyStart().insertContent("Hello. ").run();
+    });
+    await pick(u, action);
+    await editorHolding("Hello. Thanks for writing.");
+    expect(screen.getByRole("textbox", { name: "Reply text" }).textContent).not.toContain("Northwind");
+
+    fireEvent.click(screen.getByRole("button", { name: "Send" }));
+    await waitFor(() => expect(server.count("POST /tickets/t1/replies")).toBe(1));
+    const sent = server.sent("POST /tickets/t1/replies")[0]!.body as { body_html: string; body_text: string; signature?: string };
+    expect(sent.body_html).toContain("Hello. Thanks for writing.");
+    expect({ mine: count(sent.body_html, "Northwind &amp; Co"), sales: count(sent.body_html, "Bob from sales"), marker: sent.signature }).toEqual(expected);
+    expect(count(sent.body_text, "Northwind & Co")).toBe(expected.mine);
   });
 });

@@ -19,7 +19,7 @@ import {
   patchContactsByContact,
   postContactsByContactMerge,
   postSubjectExports,
-  useIdempotencyKey,
+  useRenewingKey,
 } from "@/public";
 import { Button, cn, Field, formatAgo, formatDateTime, Input, Spinner } from "@/ui";
 import { useChangeHeaders, useRefetchAfterChange } from "./changes";
@@ -289,11 +289,15 @@ const exportErrorKeys: Readonly<Record<string, TextKey>> = {
 function PrivacyActions({ address }: { address: string }) {
   const { t } = useTranslation();
   const navigate = useNavigate();
-  const keyFor = useIdempotencyKey();
+  // Renewed after a success: a second export of the same address is a new order.
+  const key = useRenewingKey();
   const order = useMutation({
-    mutationFn: (body: { address: string }) => postSubjectExports.fetch(body, { headers: { "Idempotency-Key": keyFor(body) } }),
+    mutationFn: (body: { address: string }) => postSubjectExports.fetch(body, { headers: { "Idempotency-Key": key.keyFor(body) } }),
     meta: { toastHandled: true },
-    onSuccess: () => toast.success(t("contacts.gdpr.ordered")),
+    onSuccess: () => {
+      key.renew();
+      toast.success(t("contacts.gdpr.ordered"));
+    },
     onError: (error) => {
       const code = error instanceof ApiError ? error.code : "";
       // Own keys only: a code named like an object property ("constructor") is no text key.

@@ -182,4 +182,27 @@ describe("contacts page", () => {
     await userEvent.setup().click(await screen.findByRole("button", { name: "Export data" }));
     await waitFor(() => expect(shown).toHaveBeenCalledWith(text));
   });
+
+  it("orders an export again with a new key after a success, a retry after a failure with the same", async () => {
+    const server = serve({
+      "GET /contacts": { body: { items: [anna] } },
+      "GET /contacts/c-1": { body: anna },
+      "GET /tickets": { body: { items: [] } },
+      "POST /subject-exports": [new TypeError("Failed to fetch"), { status: 202, body: {} }, { status: 202, body: {} }],
+    });
+    const shown = vi.spyOn(toast, "success");
+    renderContacts({ contact: "c-1" }, true);
+    const u = userEvent.setup();
+    const button = await screen.findByRole("button", { name: "Export data" });
+    for (const [index, successes] of [0, 1, 2].entries()) {
+      await waitFor(() => expect(button).toBeEnabled());
+      await u.click(button);
+      await waitFor(() => expect(server.count("POST /subject-exports")).toBe(index + 1));
+      await waitFor(() => expect(shown).toHaveBeenCalledTimes(successes));
+    }
+    const keys = server.sent("POST /subject-exports").map((request) => request.headers.get("idempotency-key"));
+    expect(server.sent("POST /subject-exports").map((request) => request.body)).toEqual(Array(3).fill({ address: "anna@example.com" }));
+    expect(keys[1]).toBe(keys[0]);
+    expect(keys[2]).not.toBe(keys[1]);
+  });
 });

@@ -15,6 +15,7 @@ import {
   postWorkspaceItems,
   postWorkspaceItemsFiles,
   useIdempotencyKey,
+  useRenewingKey,
 } from "@/public";
 import { Button, cn, formatDateTime, formatFileSize } from "@/ui";
 import { erpBuyerLink, erpOrderDate, erpOrderLink } from "./rules";
@@ -226,17 +227,19 @@ export function ItemNoteForm({ ticket, onCreated, onCancel }: { ticket?: string;
 export function UploadButton({ ticket, onUploaded }: { ticket?: string; onUploaded: () => void }) {
   const { t } = useTranslation();
   const client = useQueryClient();
-  const keyFor = useIdempotencyKey();
+  // Renewed after a success: the same file picked again is a second upload.
+  const key = useRenewingKey();
   const input = useRef<HTMLInputElement>(null);
   const [message, setMessage] = useState<string | undefined>(undefined);
   const upload = useMutation({
     meta: { toastHandled: true },
     mutationFn: (file: File) => {
       const query = { filename: file.name, ...(ticket ? { ticket_id: ticket } : {}) };
-      const key = keyFor({ upload: query, size: file.size, modified: file.lastModified });
-      return postWorkspaceItemsFiles.fetch(file, query, { headers: { "Idempotency-Key": key, "content-type": file.type || "application/octet-stream" } });
+      const idempotency = key.keyFor({ upload: query, size: file.size, modified: file.lastModified });
+      return postWorkspaceItemsFiles.fetch(file, query, { headers: { "Idempotency-Key": idempotency, "content-type": file.type || "application/octet-stream" } });
     },
     onSuccess: () => {
+      key.renew();
       void client.invalidateQueries({ queryKey: getWorkspaceItems.queryKey() });
       onUploaded();
     },

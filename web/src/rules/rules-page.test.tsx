@@ -2,7 +2,7 @@ import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { useState } from "react";
 import { toast } from "@/app-shell/toast";
 import { initTexts } from "@/i18n";
-import { renderPage } from "@/test/render";
+import { newQueryClient, renderPage } from "@/test/render";
 import { serve } from "@/test/server";
 import type { ActionDraft, ConditionDraft } from "./model";
 import { conditionToServer } from "./model";
@@ -90,6 +90,81 @@ describe("rule editor", () => {
     fireEvent.click(box);
     await waitFor(() => expect(toast.snapshot().map((shown) => shown.message)).toEqual(["200 rules are switched on already — switch one off to switch this on."]));
     await waitFor(() => expect(server.count("GET /rules")).toBeGreaterThan(loads));
+  });
+});
+
+describe("rules list: idempotency keys", () => {
+  const keysOf = (server: ReturnType<typeof serve>, route: string) => server.sent(route).map((request) => request.headers.get("idempotency-key"));
+
+  it("keeps the order's key for a retry and renews it after a success, so the same order asked again acts again", async () => {
+    const a = rule({});
+    const b = rule({ id: "r2", name: "Spam" });
+    const byId = new Map([a, b].map((item) => [item.id, item]));
+    let stored = [a, b];
+    let puts = 0;
+    const server = serve({
+      ...base,
+      "GET /rules": () => ({ body: { items: stored } }),
+      "PUT /rules/order": (request) => {
+        puts += 1;
+        if (puts === 1) return { status: 500, body: { code: "internal" } };
+        stored = (request.body as { ids: string[] }).ids.map((id) => byId.get(id)!);
+        return { body: { items: stored } };
+      },
+    });
+    const client = newQueryClient();
+    renderPage(<RulesPage />, { queryClient: client });
+    const list = await screen.findByRole("list", { name: "Rules" });
+    const first = () => within(list).getAllByRole("listitem")[0]!.textContent;
+    const moveDown = async () => {
+      const button = within(list).getByRole("button", { name: "Move «Gold customers» down" }) as HTMLButtonElement;
+      await waitFor(() => expect(button.disabled).toBe(false));
+      fireEvent.click(button);
+    };
+    await moveDown();
+    await waitFor(() => expect(toast.snapshot().map((shown) => shown.message)).toEqual(["Could not change the rule. Try again."]));
+    await moveDown();
+    await waitFor(() => expect(first()).toContain("Spam"));
+    // Someone else puts the old order back; the same move must act again.
+    stored = [a, b];
+    await client.invalidateQueries({ queryKey: ["/rules"] });
+    await waitFor(() => expect(first()).toContain("Gold customers"));
+    await moveDown();
+    await waitFor(() => expect(server.count("PUT /rules/order")).toBe(3));
+    await waitFor(() => expect(first()).toContain("Spam"));
+    expect(server.sent("PUT /rules/order").map((request) => request.body)).toEqual(Array(3).fill({ ids: ["r2", "r1"] }));
+    const keys = keysOf(server, "PUT /rules/order");
+    expect(keys[1]).toBe(keys[0]);
+    expect(keys[2]).not.toBe(keys[1]);
+  });
+
+  it("renews a switch's key after a success, so the same switch after a change elsewhere acts again", async () => {
+    let stored = rule({ enabled: false, version: 4 });
+    const server = serve({
+      ...base,
+      "GET /rules": () => ({ body: { items: [stored] } }),
+      "PUT /rules/r1": (request) => {
+        stored = { ...stored, ...(request.body as Partial<Rule>), version: stored.version + 1 };
+        return { body: stored };
+      },
+    });
+    const client = newQueryClient();
+    renderPage(<RulesPage />, { queryClient: client });
+    const box = await screen.findByRole("checkbox", { name: "Rule «Gold customers» is on" });
+    fireEvent.click(box);
+    await waitFor(() => expect(box).toBeChecked());
+    // A colleague switches it off again; switching it on once more must reach the server.
+    stored = { ...stored, enabled: false, version: stored.version + 1 };
+    await client.invalidateQueries({ queryKey: ["/rules"] });
+    await waitFor(() => expect(box).not.toBeChecked());
+    await waitFor(() => expect(box).toBeEnabled());
+    fireEvent.click(box);
+    await waitFor(() => expect(server.count("PUT /rules/r1")).toBe(2));
+    const sent = server.sent("PUT /rules/r1");
+    expect(sent.map((request) => request.body)).toEqual([sent[0]!.body, sent[0]!.body]);
+    expect(sent.map((request) => request.headers.get("if-match"))).toEqual(['"4"', '"6"']);
+    const keys = keysOf(server, "PUT /rules/r1");
+    expect(keys[1]).not.toBe(keys[0]);
   });
 });
 

@@ -6,7 +6,7 @@ import { useCallback, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { toast, useUsersDirectory } from "@/app-shell";
 import { useGroups } from "@/inbox/data/groups";
-import { ApiError, deleteRulesByRule, getRules, putRulesByRule, putRulesOrder, useIdempotencyKey } from "@/public";
+import { ApiError, deleteRulesByRule, getRules, putRulesByRule, putRulesOrder, useRenewingKey } from "@/public";
 import { Alert, Button } from "@/ui";
 import { DryRunPanel, JournalPanel } from "./panels";
 import { RuleEditor } from "./rule-editor";
@@ -55,7 +55,9 @@ interface RuleRowProps {
 function RuleRow({ rule, index, count, names, editorOpen, editingThis, editorDirty, moving, onEdit, onMove }: RuleRowProps) {
   const { t } = useTranslation();
   const client = useQueryClient();
-  const keyFor = useIdempotencyKey();
+  // Renewed after a success: the same switch asked for again, once the rule was switched back
+  // elsewhere, must act again.
+  const key = useRenewingKey();
   const [dryRunOpen, setDryRunOpen] = useState(false);
   const [journalOpen, setJournalOpen] = useState(false);
   const [confirmDelete, setConfirmDelete] = useState(false);
@@ -67,7 +69,8 @@ function RuleRow({ rule, index, count, names, editorOpen, editingThis, editorDir
   const toggle = async () => {
     const body = switchedBody(rule);
     try {
-      await switcher.mutateAsync({ id: rule.id, data: body, init: { headers: { "If-Match": ifMatch, "Idempotency-Key": keyFor(["switch", rule.id, body]) } } });
+      await switcher.mutateAsync({ id: rule.id, data: body, init: { headers: { "If-Match": ifMatch, "Idempotency-Key": key.keyFor(["switch", rule.id, body]) } } });
+      key.renew();
     } catch (error) {
       toast.error(t(ruleErrorKey(codeOf(error))));
     }
@@ -77,7 +80,7 @@ function RuleRow({ rule, index, count, names, editorOpen, editingThis, editorDir
   const deleteIt = async () => {
     setConfirmDelete(false);
     try {
-      await remove.mutateAsync({ id: rule.id, init: { headers: { "If-Match": ifMatch, "Idempotency-Key": keyFor(["remove", rule.id]) } } });
+      await remove.mutateAsync({ id: rule.id, init: { headers: { "If-Match": ifMatch, "Idempotency-Key": key.keyFor(["remove", rule.id]) } } });
       toast.success(t("rules.deleted"));
     } catch (error) {
       toast.error(t(ruleErrorKey(codeOf(error))));
@@ -148,7 +151,9 @@ function RuleRow({ rule, index, count, names, editorOpen, editingThis, editorDir
 export function RulesPage() {
   const { t } = useTranslation();
   const client = useQueryClient();
-  const keyFor = useIdempotencyKey();
+  // Renewed after a success: the same order asked for again later (after it was changed
+  // elsewhere) must act again, while a retry after a failure keeps its key.
+  const orderKey = useRenewingKey();
   const query = getRules.useQuery<RulesAnswer>();
   const [editing, setEditing] = useState<Editing>({ kind: "none" });
   const [dirty, setDirty] = useState(false);
@@ -180,7 +185,8 @@ export function RulesPage() {
       by,
     );
     try {
-      const answer = await order.mutateAsync({ data: { ids }, init: { headers: { "Idempotency-Key": keyFor(["order", ids]) } } });
+      const answer = await order.mutateAsync({ data: { ids }, init: { headers: { "Idempotency-Key": orderKey.keyFor(["order", ids]) } } });
+      orderKey.renew();
       client.setQueryData(listKey, answer);
     } catch {
       void client.invalidateQueries({ queryKey: listKey });

@@ -62,4 +62,33 @@ describe("webhook secrets", () => {
     expect(server.sent("POST /webhooks/w1/secret").map((request) => request.headers.get("if-match"))).toEqual(['"2"', '"2"', '"2"']);
     expect(cached(queryClient)).not.toMatch(/"s[12]"/);
   });
+
+  it("renews a switch's key after a success, so the same switch after a change elsewhere acts again", async () => {
+    let stored = { ...hook };
+    const server = serve({
+      "GET /webhooks": () => ({ body: { items: [stored] } }),
+      "PUT /webhooks/w1": (request) => {
+        stored = { ...stored, ...(request.body as { enabled: boolean }), version: stored.version + 1 };
+        return { body: stored };
+      },
+    });
+    const { queryClient } = renderPage(<WebhooksPage />);
+    const row = (await screen.findByText("Orders")).closest("li")!;
+    fireEvent.click(within(row).getByRole("button", { name: "Switch off" }));
+    await within(row).findByRole("button", { name: "Switch on" });
+    // A colleague switches it on again; switching it off once more must reach the server.
+    stored = { ...stored, enabled: true, version: stored.version + 1 };
+    await queryClient.invalidateQueries({ queryKey: ["/webhooks"] });
+    const off = await within(row).findByRole("button", { name: "Switch off" });
+    await waitFor(() => expect(off).toBeEnabled());
+    fireEvent.click(off);
+    await waitFor(() => expect(server.count("PUT /webhooks/w1")).toBe(2));
+    const sent = server.sent("PUT /webhooks/w1");
+    expect(sent.map((request) => [request.body, request.headers.get("if-match")])).toEqual([
+      [{ name: "Orders", url: "https://hooks.example.com/o", enabled: false }, '"2"'],
+      [{ name: "Orders", url: "https://hooks.example.com/o", enabled: false }, '"4"'],
+    ]);
+    const keys = sent.map((request) => request.headers.get("idempotency-key"));
+    expect(keys[1]).not.toBe(keys[0]);
+  });
 });

@@ -13,6 +13,7 @@ import {
   putWebhooksByWebhook,
   randomUuid,
   useIdempotencyKey,
+  useRenewingKey,
 } from "@/public";
 import { Alert, Button, Field, Input } from "@/ui";
 import { deliveryParts, ifMatch, webhookBody, webhookErrorKey, type Delivery, type Webhook } from "./model";
@@ -162,7 +163,9 @@ function WebhookRow({ webhook, onSecret }: WebhookRowProps) {
   const { t } = useTranslation();
   const client = useQueryClient();
   const refresh = useRefreshList();
-  const keyFor = useIdempotencyKey();
+  // Renewed after a success: the same switch asked for again, once the webhook was switched back
+  // elsewhere, must act again.
+  const key = useRenewingKey();
   const [editing, setEditing] = useState(false);
   const [logOpen, setLogOpen] = useState(false);
   const [armed, setArmed] = useState<Armed>(null);
@@ -176,7 +179,8 @@ function WebhookRow({ webhook, onSecret }: WebhookRowProps) {
   const toggle = async () => {
     const body = webhookBody(webhook.name, webhook.url, !webhook.enabled);
     try {
-      await switcher.mutateAsync({ id: webhook.id, data: body, init: withKey(ifMatch(webhook.version), keyFor(["replace", webhook.id, body])) });
+      await switcher.mutateAsync({ id: webhook.id, data: body, init: withKey(ifMatch(webhook.version), key.keyFor(["replace", webhook.id, body])) });
+      key.renew();
       // Switching on resumes waiting deliveries: an open log shows them going out.
       void client.invalidateQueries({ queryKey: getWebhooksByWebhookDeliveries.queryKey(webhook.id) });
     } catch (error) {
@@ -203,7 +207,7 @@ function WebhookRow({ webhook, onSecret }: WebhookRowProps) {
   const deleteIt = async () => {
     setArmed(null);
     try {
-      await remove.mutateAsync({ id: webhook.id, init: withKey(ifMatch(webhook.version), keyFor(["remove", webhook.id])) });
+      await remove.mutateAsync({ id: webhook.id, init: withKey(ifMatch(webhook.version), key.keyFor(["remove", webhook.id])) });
       toast.success(t("webhooks.deleted"));
       void refresh();
     } catch (error) {
