@@ -2,6 +2,18 @@
 // the ticket list's answer (the moment its fetch resolves in the page) to the first row and to all
 // rows, and the frame times while the list scrolls. Budgets: first row 100 ms, frame-time p95 16.7 ms.
 //
+// The scroll starts once the list has settled: every row drawn, the scroll area no longer busy and two
+// frames shown since. (The last rows appear inside the final drawing step, before that step's own
+// style, layout and paint; scrolling at that moment measured the drawing, not the scroll.) Each frame
+// sets the scroll position from a frame callback and waits for the next one, so a frame counts the
+// main thread's whole work for that position: stricter than a wheel scroll, which the compositor can
+// keep moving while the page is still busy.
+//
+// A second pass scrolls on from there as a person would: a wheel scroll gesture at the same speed
+// through the browser's input path (the compositor scrolls, the page draws what comes into view), and
+// counts the frames the browser presents, from a trace: the time between presented frames, and the
+// frames that showed an area not yet drawn.
+//
 //   npm --prefix web run build && npx tsx bench/inbox-list.ts [runs]
 //
 // With COMPARE_WEB_DIST naming a second build (say, a copy of web/dist from before a change), the
@@ -9,7 +21,10 @@
 import { chromium } from "playwright-core";
 import { startFakeServer } from "../fake-server/src/serve.js";
 import { longListPage } from "./long-list.js";
-import { resolve } from "node:path";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import type { Browser, Page } from "playwright-core";
 import { chromiumPath, WEB_DIST } from "../lib/paths.js";
 
 const TICKETS = Number(process.env.BENCH_TICKETS ?? "2000");
@@ -27,6 +42,68 @@ interface Result {
   median: number;
   p95: number;
   max: number;
+  /** Frames longer than one 60 Hz frame (with a millisecond's slack for timer rounding). */
+  over: number;
+  /**
+   * The wheel pass: presented frames' p95 and longest interval, intervals that missed a display
+   * refresh (longer than one and a half frames), and frames with an area not yet drawn.
+   */
+  wheelP95: number;
+  wheelMax: number;
+  wheelLate: number;
+  wheelMissing: number;
+}
+
+interface TraceEvent {
+  name: string;
+  ph: string;
+  ts: number;
+  pid: number;
+  tid: number;
+  args?: { name?: string; frame_reporter?: { scroll_state?: string; has_missing_content?: boolean } };
+}
+
+/**
+ * Scrolls the list by `distance` pixels with a wheel gesture at `speed` pixels a second and returns the
+ * intervals between the frames presented meanwhile and how many of them had content missing.
+ */
+async function wheelPass(browser: Browser, page: Page, distance: number, speed: number): Promise<{ intervals: number[]; missing: number }> {
+  const box = await page.locator("[data-list-scroll]").boundingBox();
+  if (!box) throw new Error("the scroll area is not shown");
+  const directory = mkdtempSync(join(tmpdir(), "inbox-bench-"));
+  const path = join(directory, "trace.json");
+  const cdp = await page.context().newCDPSession(page);
+  try {
+    await browser.startTracing(page, { path, categories: ["cc", "benchmark", "disabled-by-default-devtools.timeline.frame"] });
+    await cdp.send("Input.synthesizeScrollGesture", {
+      x: Math.round(box.x + box.width / 2),
+      y: Math.round(box.y + box.height / 2),
+      yDistance: -distance,
+      speed,
+      gestureSourceType: "mouse",
+      preventFling: true,
+    });
+    await browser.stopTracing();
+    const events = (JSON.parse(readFileSync(path, "utf8")) as { traceEvents: TraceEvent[] }).traceEvents;
+    const threads = new Map<string, string>();
+    for (const e of events) if (e.ph === "M" && e.name === "thread_name" && e.args?.name) threads.set(`${e.pid}:${e.tid}`, e.args.name);
+    // The frames of the scroll: those the page's compositor reports while a scroll is under way.
+    const scrolling = events.filter((e) => e.name === "PipelineReporter" && e.ph === "b" && (e.args?.frame_reporter?.scroll_state ?? "SCROLL_NONE") !== "SCROLL_NONE");
+    if (scrolling.length === 0) throw new Error("the trace shows no scrolled frame");
+    const pid = scrolling[0]!.pid;
+    const from = Math.min(...scrolling.map((e) => e.ts));
+    const until = Math.max(...scrolling.map((e) => e.ts));
+    const drawn = events
+      .filter((e) => e.name === "DrawFrame" && e.pid === pid && threads.get(`${e.pid}:${e.tid}`) === "Compositor" && e.ts >= from && e.ts <= until)
+      .map((e) => e.ts / 1000)
+      .sort((a, b) => a - b);
+    const intervals = drawn.slice(1).map((at, i) => at - drawn[i]!);
+    const missing = scrolling.filter((e) => e.args?.frame_reporter?.has_missing_content === true).length;
+    return { intervals, missing };
+  } finally {
+    await cdp.detach();
+    rmSync(directory, { recursive: true, force: true });
+  }
 }
 
 async function main(): Promise<void> {
@@ -62,6 +139,8 @@ async function main(): Promise<void> {
         }, TICKETS);
         await page.goto("/?view=all&status=any");
         await page.waitForFunction(() => (window as unknown as { __marks: { all: number } }).__marks.all > 0, undefined, { timeout: 60_000 });
+        await page.waitForFunction(() => document.querySelector("[data-list-scroll]")?.getAttribute("aria-busy") === "false", undefined, { timeout: 60_000 });
+        await page.evaluate(() => new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
         const marks = await page.evaluate(() => (window as unknown as { __marks: { answer: number; first: number; all: number } }).__marks);
         const frames = await page.evaluate(async ([count, step]) => {
           const area = document.querySelector<HTMLElement>("[data-list-scroll]")!;
@@ -77,7 +156,22 @@ async function main(): Promise<void> {
           return deltas;
         }, [FRAMES, STEP] as const);
         const sorted = [...frames].sort((a, b) => a - b);
-        results[target]!.push({ first: marks.first - marks.answer, all: marks.all - marks.answer, median: quantile(sorted, 0.5), p95: quantile(sorted, 0.95), max: sorted.at(-1)! });
+        // The wheel pass goes on below, over rows that have not been in view yet.
+        await page.evaluate(() => new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
+        const wheel = await wheelPass(browser, page, FRAMES * STEP, STEP * 60);
+        const wheelSorted = [...wheel.intervals].sort((a, b) => a - b);
+        results[target]!.push({
+          first: marks.first - marks.answer,
+          all: marks.all - marks.answer,
+          median: quantile(sorted, 0.5),
+          p95: quantile(sorted, 0.95),
+          max: sorted.at(-1)!,
+          over: frames.filter((frame) => frame > 17.7).length,
+          wheelP95: quantile(wheelSorted, 0.95),
+          wheelMax: wheelSorted.at(-1)!,
+          wheelLate: wheel.intervals.filter((interval) => interval > 25).length,
+          wheelMissing: wheel.missing,
+        });
         await page.context().close();
       }
     }
@@ -93,12 +187,24 @@ async function main(): Promise<void> {
     for (const [i, r] of list.entries()) {
       console.log(
         `${name}run ${i + 1}: first row ${round(r.first)} ms, all rows ${round(r.all)} ms after the list's answer; ` +
-          `frame time median ${round(r.median)} ms, p95 ${round(r.p95)} ms, max ${round(r.max)} ms`,
+          `frame time median ${round(r.median)} ms, p95 ${round(r.p95)} ms, max ${round(r.max)} ms, ${r.over} of ${FRAMES} frames over 16.7 ms; ` +
+          `wheel: presented frames p95 ${round(r.wheelP95)} ms, max ${round(r.wheelMax)} ms, ${r.wheelLate} late, ${r.wheelMissing} with content missing`,
       );
     }
     const first = median(list.map((r) => r.first));
+    const all = median(list.map((r) => r.all));
     const p95 = median(list.map((r) => r.p95));
-    console.log(`${name}median of ${list.length} runs: first row ${round(first)} ms (budget 100 ms), frame-time p95 ${round(p95)} ms (budget 16.7 ms)`);
+    const max = median(list.map((r) => r.max));
+    const over = median(list.map((r) => r.over));
+    const wheelP95 = median(list.map((r) => r.wheelP95));
+    const wheelMax = median(list.map((r) => r.wheelMax));
+    const wheelLate = median(list.map((r) => r.wheelLate));
+    const wheelMissing = median(list.map((r) => r.wheelMissing));
+    console.log(
+      `${name}median of ${list.length} runs: first row ${round(first)} ms (budget 100 ms), all rows ${round(all)} ms, ` +
+        `frame-time p95 ${round(p95)} ms (budget 16.7 ms), max ${round(max)} ms, ${over} frames over 16.7 ms; ` +
+        `wheel: presented frames p95 ${round(wheelP95)} ms (budget 16.7 ms), max ${round(wheelMax)} ms, ${wheelLate} late, ${wheelMissing} with content missing`,
+    );
   }
 }
 

@@ -190,13 +190,13 @@ interface RowsProps {
 }
 
 /**
- * Rows per block that the browser may skip while it is out of view, and
- * blocks per group. Small blocks keep the work of each block that scrolls into
- * view small; groups of blocks that the browser skips as a whole keep the
- * bookkeeping of all the other blocks out of every frame.
+ * The parts of the list that the browser may skip while they are out of view, as a tree: every row is
+ * such a part of its own, inside parts of `partRows` rows, outermost first. Parts of one row spread the
+ * work of the rows that come into view evenly over the frames (a larger part is styled, laid out and
+ * painted in the one frame it comes near the view); the parts around them keep the browser's
+ * bookkeeping small, since it watches only the parts whose enclosing part is shown.
  */
-const rowsPerBlock = 5;
-const blocksPerGroup = 20;
+const partRows = [100, 20, 4] as const;
 
 interface Section {
   /** The month heading's instant, when the section opens a month. */
@@ -204,7 +204,7 @@ interface Section {
   rows: TicketSummary[];
 }
 
-/** The rows split at every month heading; each part in blocks of at most ten rows. */
+/** The rows split at every month heading. */
 function sectionsOf(rows: readonly TicketSummary[], headings: ReadonlyMap<number, number>): Section[] {
   const sections: Section[] = [];
   rows.forEach((row, index) => {
@@ -221,17 +221,21 @@ function chunksOf<T>(items: readonly T[], size: number): T[][] {
   return chunks;
 }
 
-/** A part of the list that the browser skips (style, layout, paint) until it comes near the view. */
-function Skippable({ rows, children }: { rows: number; children: ReactNode }) {
-  return (
-    <div
-      role="none"
-      style={{ "--rows": rows } as CSSProperties}
-      className="[contain-intrinsic-size:auto_calc(var(--rows)*3.5rem)] [content-visibility:auto] @min-[44rem]/list:[contain-intrinsic-size:auto_calc(var(--rows)*2.5rem)]"
-    >
-      {children}
+/** The classes of a part that the browser skips (style, layout, paint) until it comes near the view. */
+const skippable =
+  "[contain-intrinsic-size:auto_calc(var(--rows)*3.5rem)] [content-visibility:auto] @min-[44rem]/list:[contain-intrinsic-size:auto_calc(var(--rows)*2.5rem)]";
+
+/** The same for a row: until it has been drawn, a row stands in with the lowest height of a row. */
+const skippableRow = "[contain-intrinsic-size:auto_3.5rem] [content-visibility:auto] @min-[44rem]/list:[contain-intrinsic-size:auto_2.5rem]";
+
+/** `rows` in parts of `partRows[level]` rows, each part in smaller ones, down to the rows. */
+function Parts({ rows, level, row }: { rows: readonly TicketSummary[]; level: number; row: (ticket: TicketSummary) => ReactNode }) {
+  if (level === partRows.length) return rows.map(row);
+  return chunksOf(rows, partRows[level]!).map((part, index) => (
+    <div key={index} role="none" style={{ "--rows": part.length } as CSSProperties} className={skippable}>
+      <Parts rows={part} level={level + 1} row={row} />
     </div>
-  );
+  ));
 }
 
 function Rows({ rows, order, openId, onPress, selection, onCheck, checkDisabled, menuHandle, onMenu, readers }: RowsProps) {
@@ -243,6 +247,26 @@ function Rows({ rows, order, openId, onPress, selection, onCheck, checkDisabled,
   const sections = useMemo(() => sectionsOf(rows, headings), [rows, headings]);
   const language = i18n.language;
   const texts = rowTextsOf(t, language, i18n);
+  const row = (ticket: TicketSummary) => (
+    <div role="listitem" key={ticket.id} className={skippableRow}>
+      <TicketRow
+        ticket={ticket}
+        texts={texts}
+        groupName={ticket.group_id ? names.get(ticket.group_id) : undefined}
+        assigneeName={ticket.assignee_id ? (byId.get(ticket.assignee_id)?.name ?? null) : null}
+        deletedByName={ticket.trash?.deleted_by ? (byId.get(ticket.trash.deleted_by)?.name ?? null) : null}
+        readers={readers?.get(ticket.id)}
+        current={ticket.id === openId}
+        checked={selection ? isChecked(selection.selection, ticket.id) : false}
+        now={now}
+        onPress={onPress}
+        onCheck={onCheck}
+        checkDisabled={checkDisabled}
+        menuHandle={menuHandle}
+        onMenu={onMenu}
+      />
+    </div>
+  );
   return (
     <div role="list">
       {sections.map((section, sectionIndex) => (
@@ -253,34 +277,7 @@ function Rows({ rows, order, openId, onPress, selection, onCheck, checkDisabled,
               {formatMonthHeading(section.heading, language)}
             </div>
           )}
-          {chunksOf(section.rows, rowsPerBlock * blocksPerGroup).map((group, groupIndex) => (
-            <Skippable key={groupIndex} rows={group.length}>
-              {chunksOf(group, rowsPerBlock).map((block, blockIndex) => (
-                <Skippable key={blockIndex} rows={block.length}>
-                  {block.map((ticket) => (
-                    <div role="listitem" key={ticket.id}>
-                      <TicketRow
-                        ticket={ticket}
-                        texts={texts}
-                        groupName={ticket.group_id ? names.get(ticket.group_id) : undefined}
-                        assigneeName={ticket.assignee_id ? (byId.get(ticket.assignee_id)?.name ?? null) : null}
-                        deletedByName={ticket.trash?.deleted_by ? (byId.get(ticket.trash.deleted_by)?.name ?? null) : null}
-                        readers={readers?.get(ticket.id)}
-                        current={ticket.id === openId}
-                        checked={selection ? isChecked(selection.selection, ticket.id) : false}
-                        now={now}
-                        onPress={onPress}
-                        onCheck={onCheck}
-                        checkDisabled={checkDisabled}
-                        menuHandle={menuHandle}
-                        onMenu={onMenu}
-                      />
-                    </div>
-                  ))}
-                </Skippable>
-              ))}
-            </Skippable>
-          ))}
+          <Parts rows={section.rows} level={0} row={row} />
         </div>
       ))}
     </div>
