@@ -20,6 +20,7 @@
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/generic/stream_protocol.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
@@ -42,7 +43,6 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace corvane::session {
 
@@ -264,12 +264,30 @@ private:
     };
     using Completions = std::vector<Completion>;
 
+    // One registration with the reactor per socket, for as long as curl
+    // uses it. A connection's readability is watched by a one-byte peek:
+    // Asio tries that at once and otherwise leaves the registration as it
+    // is, where a wait for readability would re-arm it (one epoll_ctl, and
+    // with it a spurious writable report) on every wait. Other descriptors
+    // (the resolver's) are waited on plainly.
     struct Watch {
-        Watch(const asio::any_io_executor& ex, curl_socket_t fd) : descriptor(ex), fd(fd) {}
-        asio::posix::stream_descriptor descriptor;
+        Watch(const asio::any_io_executor& ex, curl_socket_t fd) : descriptor(ex), socket(ex), fd(fd) {}
+        asio::posix::stream_descriptor descriptor;      // not a connection
+        asio::generic::stream_protocol::socket socket;  // a connection (TCP)
         curl_socket_t fd;
-        int wanted = 0;  // CURL_POLL_IN / OUT / INOUT
+        bool connection = false;
+        char peeked = 0;  // the peek's room; the byte stays curl's to read
+        int wanted = 0;   // CURL_POLL_IN / OUT / INOUT
         bool reading = false, writing = false, removed = false;
+
+        void release() {
+            boost::system::error_code ec;
+            if (connection) {
+                socket.release(ec);
+            } else {
+                descriptor.release();
+            }
+        }
     };
 
     using Clock = std::chrono::steady_clock;
@@ -527,7 +545,8 @@ private:
         int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
         if (fd < 0) return CURL_SOCKET_BAD;
         self->forget(fd);  // a watch left under this number belonged to a descriptor closed elsewhere
-        self->connections_.insert(fd);
+        // The family of a stream socket, for its watch; -1 for any other kind.
+        self->connections_[fd] = address->socktype == SOCK_STREAM ? address->family : -1;
         return fd;
     }
 
@@ -558,7 +577,13 @@ private:
         if (!watch) {
             watch = std::make_shared<Watch>(self->io_executor_, fd);
             boost::system::error_code ec;
-            watch->descriptor.assign(fd, ec);
+            auto connection = self->connections_.find(fd);
+            if (connection != self->connections_.end() && connection->second >= 0) {
+                watch->connection = true;
+                watch->socket.assign(asio::generic::stream_protocol(connection->second, IPPROTO_TCP), fd, ec);
+            } else {
+                watch->descriptor.assign(fd, ec);
+            }
             if (ec) {
                 self->watches_.erase(fd);
                 return -1;  // curl fails the transfer
@@ -574,24 +599,38 @@ private:
         if (it == watches_.end()) return;
         it->second->removed = true;
         // The descriptor stays curl's; it closes it once we let go.
-        it->second->descriptor.release();
+        it->second->release();
         watches_.erase(it);
     }
 
     void arm(const std::shared_ptr<Watch>& w) {
         if ((w->wanted & CURL_POLL_IN) != 0 && !w->reading) {
             w->reading = true;
-            w->descriptor.async_wait(asio::posix::stream_descriptor::wait_read,
-                                     [weak = weak_from_this(), w](boost::system::error_code ec) {
-                                         ready(weak, w, CURL_CSELECT_IN, ec);
-                                     });
+            if (w->connection) {
+                // Received bytes, the end of the stream or an error alike
+                // mean there is something for curl to read.
+                w->socket.async_receive(asio::buffer(&w->peeked, 1), asio::socket_base::message_peek,
+                                        [weak = weak_from_this(), w](boost::system::error_code ec, std::size_t) {
+                                            if (ec != asio::error::operation_aborted) ec = {};
+                                            ready(weak, w, CURL_CSELECT_IN, ec);
+                                        });
+            } else {
+                w->descriptor.async_wait(asio::posix::stream_descriptor::wait_read,
+                                         [weak = weak_from_this(), w](boost::system::error_code ec) {
+                                             ready(weak, w, CURL_CSELECT_IN, ec);
+                                         });
+            }
         }
         if ((w->wanted & CURL_POLL_OUT) != 0 && !w->writing) {
             w->writing = true;
-            w->descriptor.async_wait(asio::posix::stream_descriptor::wait_write,
-                                     [weak = weak_from_this(), w](boost::system::error_code ec) {
-                                         ready(weak, w, CURL_CSELECT_OUT, ec);
-                                     });
+            auto done = [weak = weak_from_this(), w](boost::system::error_code ec) {
+                ready(weak, w, CURL_CSELECT_OUT, ec);
+            };
+            if (w->connection) {
+                w->socket.async_wait(asio::socket_base::wait_write, std::move(done));
+            } else {
+                w->descriptor.async_wait(asio::posix::stream_descriptor::wait_write, std::move(done));
+            }
         }
     }
 
@@ -733,7 +772,7 @@ private:
         }
         for (auto& [fd, w] : watches_) {
             w->removed = true;
-            w->descriptor.release();
+            w->release();
         }
         watches_.clear();
         if (timer_) timer_->cancel();
@@ -758,7 +797,7 @@ private:
     std::uint64_t timer_generation_ = 0;
     CURLM* multi_ = nullptr;
     std::unordered_map<curl_socket_t, std::shared_ptr<Watch>> watches_;
-    std::unordered_set<curl_socket_t> connections_;  // opened by open_socket, not closed yet
+    std::unordered_map<curl_socket_t, int> connections_;  // opened by open_socket, not closed yet (family)
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> transfers_;
     std::vector<CURL*> idle_;
     bool pump_watching_ = false;       // a pump watches, or is queued to
