@@ -18,6 +18,7 @@
 
 #include <boost/asio/any_completion_handler.hpp>
 #include <boost/asio/associated_executor.hpp>
+#include <boost/asio/defer.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/generic/stream_protocol.hpp>
@@ -234,9 +235,11 @@ public:
             std::lock_guard lock(mutex_);
             begin(std::move(transfer), done);
             // A task resumed by the pump that starts its next request leaves
-            // the watching to that pump once the task has suspended.
+            // the watching to that pump once the task has suspended. Any
+            // other pool thread takes up the watching itself once the task
+            // has suspended, rather than waking another thread for it.
             if (pump_ && !transfers_.empty() && !pump_watching_ && pump_thread_ != std::this_thread::get_id())
-                start_pump();
+                start_pump(true);
         }
         // Not here: the awaiting task is still inside its own co_await.
         deliver(done, false);
@@ -705,13 +708,18 @@ private:
     // ---- the pump (state under the mutex)
 
     // Queues a pump on the pool; any pump already there gives way to it.
-    void start_pump() {
+    // here: as a continuation of this thread's current work (a pool thread
+    // then runs it next itself; any other thread queues it like a post).
+    void start_pump(bool here) {
         pump_watching_ = true;
         pump_thread_ = {};
         std::uint64_t generation = ++pump_generation_;
-        asio::post(executor_, [weak = weak_from_this(), pump = pump_, generation] {
-            run_pump(weak, pump, generation);
-        });
+        auto run = [weak = weak_from_this(), pump = pump_, generation] { run_pump(weak, pump, generation); };
+        if (here) {
+            asio::defer(executor_, std::move(run));
+        } else {
+            asio::post(executor_, std::move(run));
+        }
     }
 
     // On the pump's thread, before results resume their tasks there: while
@@ -722,7 +730,7 @@ private:
     void before_delivery(const Completions& done) {
         if (!pump_ || done.empty() || pump_thread_ != std::this_thread::get_id()) return;
         if (!transfers_.empty() || done.size() > 1) {
-            start_pump();
+            start_pump(false);
         } else {
             pump_watching_ = false;  // this thread stays the pump's: a request started here is watched by it
         }
