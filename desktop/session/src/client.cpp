@@ -328,16 +328,63 @@ private:
                               fail(HttpError{HttpError::Kind::InvalidRequest, 0, "a header name or value cannot be sent"}),
                               done);
         }
-        CURL* easy = idle_.empty() ? curl_easy_init() : take_idle();
+        CURL* easy = idle_.empty() ? new_easy() : take_idle();
         if (easy == nullptr)
             return finish(std::move(t), fail(HttpError{HttpError::Kind::Build, 0, "curl_easy_init failed"}), done);
         t->easy = easy;
         Transfer* raw = t.get();
         const HttpRequest& r = raw->request;
 
+        // Everything that differs between requests is set again here; the
+        // rest stays as new_easy() set it.
         curl_easy_setopt(easy, CURLOPT_PRIVATE, raw);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, raw->error);
         curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, raw);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, raw);
+
+        bool with_body = r.send_body || !r.body.empty() || r.method == "POST" || r.method == "PUT" ||
+                         r.method == "PATCH";
+        bool has_content_type = false;
+        for (const auto& h : r.headers) {
+            has_content_type = has_content_type || ascii_iequal(h.name, "Content-Type");
+            // "Name;" is curl's way of sending a header with an empty value.
+            std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
+            raw->headers = curl_slist_append(raw->headers, line.c_str());
+        }
+        // The method, from a plain GET (which clears what an earlier request
+        // on this handle set: a body to post, a HEAD, an upload).
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{-1});
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        const char* custom = nullptr;
+        if (with_body) {
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.body.data());
+            // curl would add a form content type of its own.
+            if (!has_content_type) raw->headers = curl_slist_append(raw->headers, "Content-Type:");
+            if (r.method != "POST") custom = r.method.c_str();
+        } else if (r.method == "HEAD") {
+            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        } else if (r.method != "GET") {
+            custom = r.method.c_str();
+        }
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, custom);
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, raw->headers);
+
+        CURLMcode added = curl_multi_add_handle(multi_, easy);
+        if (added != CURLM_OK)
+            return finish(std::move(t), fail(HttpError{HttpError::Kind::Build, added, curl_multi_strerror(added)}), done);
+        transfers_.emplace(easy, std::move(t));
+        // Adding asked curl for an immediate call: the request goes out now,
+        // from this thread.
+        settle(done);
+    }
+
+    // A handle with the options that every request of this client shares.
+    CURL* new_easy() {
+        CURL* easy = curl_easy_init();
+        if (easy == nullptr) return nullptr;
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Engine::open_socket);
@@ -355,41 +402,8 @@ private:
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.total_limit.count()));
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Engine::on_header);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, raw);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Engine::on_body);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, raw);
-
-        bool with_body = r.send_body || !r.body.empty() || r.method == "POST" || r.method == "PUT" ||
-                         r.method == "PATCH";
-        bool has_content_type = false;
-        for (const auto& h : r.headers) {
-            has_content_type = has_content_type || ascii_iequal(h.name, "Content-Type");
-            // "Name;" is curl's way of sending a header with an empty value.
-            std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
-            raw->headers = curl_slist_append(raw->headers, line.c_str());
-        }
-        if (with_body) {
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.body.data());
-            // curl would add a form content type of its own.
-            if (!has_content_type) raw->headers = curl_slist_append(raw->headers, "Content-Type:");
-            if (r.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.method.c_str());
-        } else if (r.method == "GET") {
-            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-        } else if (r.method == "HEAD") {
-            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-        } else {
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.method.c_str());
-        }
-        if (raw->headers != nullptr) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, raw->headers);
-
-        CURLMcode added = curl_multi_add_handle(multi_, easy);
-        if (added != CURLM_OK)
-            return finish(std::move(t), fail(HttpError{HttpError::Kind::Build, added, curl_multi_strerror(added)}), done);
-        transfers_.emplace(easy, std::move(t));
-        // Adding asked curl for an immediate call: the request goes out now,
-        // from this thread.
-        settle(done);
+        return easy;
     }
 
     CURL* take_idle() {
@@ -402,7 +416,14 @@ private:
         if (t.headers != nullptr) curl_slist_free_all(t.headers), t.headers = nullptr;
         if (t.easy == nullptr) return;
         if (multi_ != nullptr && idle_.size() < 16) {
-            curl_easy_reset(t.easy);
+            // Kept configured for the next request (begin() sets the rest
+            // again); nothing of this transfer's stays reachable from it.
+            curl_easy_setopt(t.easy, CURLOPT_PRIVATE, nullptr);
+            curl_easy_setopt(t.easy, CURLOPT_ERRORBUFFER, nullptr);
+            curl_easy_setopt(t.easy, CURLOPT_HEADERDATA, nullptr);
+            curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, nullptr);
+            curl_easy_setopt(t.easy, CURLOPT_HTTPHEADER, nullptr);
+            curl_easy_setopt(t.easy, CURLOPT_POSTFIELDS, nullptr);
             idle_.push_back(t.easy);
         } else {
             curl_easy_cleanup(t.easy);
