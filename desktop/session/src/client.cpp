@@ -29,6 +29,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/container/small_vector.hpp>
 
 #include <curl/curl.h>
 #include <dirent.h>
@@ -251,7 +252,8 @@ private:
         HttpRequest request;
         HttpResponse response;
         CURL* easy = nullptr;
-        curl_slist* headers = nullptr;
+        std::string header_text;
+        std::vector<curl_slist> header_lines;  // over header_text
         char error[CURL_ERROR_SIZE] = {};
         bool stopped_by_callback = false;
         bool too_large = false;
@@ -265,7 +267,8 @@ private:
         std::unique_ptr<Transfer> transfer;
         Result<HttpResponse, HttpError> result;
     };
-    using Completions = std::vector<Completion>;
+    // Mostly one at a time.
+    using Completions = boost::container::small_vector<Completion, 1>;
 
     // One registration with the reactor per socket, for as long as curl
     // uses it. A connection's readability is watched by a one-byte peek:
@@ -345,12 +348,36 @@ private:
 
         bool with_body = r.send_body || !r.body.empty() || r.method == "POST" || r.method == "PUT" ||
                          r.method == "PATCH";
+        // The header lines, one after the other in one text, and a list of
+        // them for curl (which only reads it) over that text.
         bool has_content_type = false;
+        std::size_t length = 0;
         for (const auto& h : r.headers) {
             has_content_type = has_content_type || ascii_iequal(h.name, "Content-Type");
+            length += h.name.size() + h.value.size() + 3;
+        }
+        // curl would add a form content type of its own to a body.
+        bool no_content_type = with_body && !has_content_type;
+        std::string& text = raw->header_text;
+        text.reserve(length + (no_content_type ? sizeof "Content-Type:" : 0));
+        for (const auto& h : r.headers) {
+            text += h.name;
             // "Name;" is curl's way of sending a header with an empty value.
-            std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
-            raw->headers = curl_slist_append(raw->headers, line.c_str());
+            if (h.value.empty()) {
+                text += ';';
+            } else {
+                text += ": ";
+                text += h.value;
+            }
+            text += '\0';
+        }
+        if (no_content_type) text.append("Content-Type:", sizeof "Content-Type:");
+        std::size_t lines = r.headers.size() + (no_content_type ? 1 : 0);
+        raw->header_lines.resize(lines);
+        for (std::size_t i = 0, at = 0; i < lines; ++i) {
+            raw->header_lines[i].data = text.data() + at;
+            raw->header_lines[i].next = i + 1 < lines ? &raw->header_lines[i + 1] : nullptr;
+            at = text.find('\0', at) + 1;
         }
         // The method, from a plain GET (which clears what an earlier request
         // on this handle set: a body to post, a HEAD, an upload).
@@ -361,8 +388,6 @@ private:
         if (with_body) {
             curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
             curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.body.data());
-            // curl would add a form content type of its own.
-            if (!has_content_type) raw->headers = curl_slist_append(raw->headers, "Content-Type:");
             if (r.method != "POST") custom = r.method.c_str();
         } else if (r.method == "HEAD") {
             curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
@@ -370,7 +395,7 @@ private:
             custom = r.method.c_str();
         }
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, custom);
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, raw->headers);
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, lines == 0 ? nullptr : raw->header_lines.data());
 
         CURLMcode added = curl_multi_add_handle(multi_, easy);
         if (added != CURLM_OK)
@@ -413,7 +438,6 @@ private:
     }
 
     void release_easy(Transfer& t) {
-        if (t.headers != nullptr) curl_slist_free_all(t.headers), t.headers = nullptr;
         if (t.easy == nullptr) return;
         if (multi_ != nullptr && idle_.size() < 16) {
             // Kept configured for the next request (begin() sets the rest
@@ -471,6 +495,7 @@ private:
         std::string_view line(data, size * count);
         if (line.starts_with("HTTP/")) {
             t->response.headers.clear();  // a new status block (100 Continue before the final answer)
+            t->response.headers.reserve(8);
             t->head_done = false;
         } else if (line == "\r\n" || line == "\n") {
             if (!t->head_done && !end_of_head(*t)) return 0;  // stops the transfer
