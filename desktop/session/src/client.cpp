@@ -5,14 +5,18 @@
 // it: the awaiting task's thread hands its request to curl (which sends it
 // there and then on a kept connection), and the thread of the executor that
 // sees a socket become ready or the timer expire lets curl go on. Curl's
-// socket callback says which directions to watch (Asio descriptors) and its
-// timer callback when to call back (one Asio timer; "at once" is done before
-// the mutex is released instead). A finished transfer's result is handed to
+// socket callback says which directions to watch (one Asio registration per
+// socket for as long as curl uses it; see Watch) and its timer callback when
+// to call back (one Asio timer; "at once" is done before the mutex is
+// released instead). Easy handles are pooled with the options that every
+// request shares already set. A finished transfer's result is handed to
 // the awaiting task on the same thread when that thread runs the task's
 // executor, else posted to it; the caller's code never runs under the mutex
 // (except a piece callback, which the request asks for). On a thread pool the
 // descriptors and the timer belong to a context of the client's own, which
-// one pool thread at a time runs while transfers are in flight (see Pump).
+// one pool thread at a time runs while transfers are in flight (see Pump);
+// a pool thread that starts a request while none runs it becomes that
+// thread itself once its task has suspended.
 #include "corvane/session/http.hpp"
 #include "internal.hpp"
 
