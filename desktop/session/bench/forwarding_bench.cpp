@@ -11,17 +11,20 @@
 // included) per request, "cpu_us" its CPU time (all threads) per request.
 //
 // What a forwarded request still costs beyond the direct one: the session's
-// own work (path check, URL, reply record), curl's multi interface instead of
-// its easy one, the coroutine frames and the pool thread that watches the
-// client's sockets (its own context, so no second worker is woken per
-// answer; the figure still depends on how busy the machine is). The caller
-// on another thread adds the way to a worker and back. A profile of the
-// small answer shows the client's side spread thinly: curl (a little more
-// than its easy interface needs), the kernel (one more epoll wait and one
-// epoll_ctl per request, since Asio re-registers a descriptor for each
-// wait), and the run time's own work (scheduler, coroutine frames,
-// handlers, strings) with no single large part; the URL of a path already
-// in the parser's form is no longer parsed twice.
+// own work (path check, state copy, URL, reply record), curl's multi
+// interface instead of its easy one, the coroutine frames and the pool
+// thread that watches the client's sockets (its own context, so no second
+// worker is woken per answer; the figure still depends on how busy the
+// machine is). The caller on another thread adds the way to a worker and
+// back (two wake-ups: to the worker, which then watches the answer itself,
+// and back to the caller). Per small answer the client's thread makes one
+// epoll wait and two one-byte peeks (a connection's registration is kept,
+// not re-armed per wait) besides curl's own calls; a profile shows the rest
+// spread thinly over curl, the run time (scheduler, coroutine frames,
+// handlers) and strings, with no single large part. "thread_cpu_us" is the
+// CPU time per request of the thread that runs the client's side (the task
+// and the pump, which stay on one worker; "moved" counts the times they did
+// not), without the test server's.
 #include "helpers.hpp"
 #include "internal.hpp"
 #include "test_server.hpp"
@@ -29,8 +32,10 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <memory>
+#include <pthread.h>
 #include <string>
 
 namespace {
@@ -125,6 +130,14 @@ double cpu_microseconds() {
     return us(usage.ru_utime) + us(usage.ru_stime);
 }
 
+// CPU time of a thread (this one by default), in microseconds.
+double thread_cpu_microseconds(pthread_t thread = pthread_self()) {
+    clockid_t clock{};
+    timespec t{};
+    if (pthread_getcpuclockid(thread, &clock) != 0 || clock_gettime(clock, &t) != 0) return 0;
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
 // The process's counters at the start of a benchmark's loop.
 struct Usage {
     long switches = context_switches();
@@ -152,17 +165,31 @@ void forwarded(benchmark::State& state, const session::ApiRequest& r) {
     int connections = w.server.connections();
     Usage usage;
     bool failed = false;
+    double thread_cpu = 0;
+    int moved = 0;
     testing::run_task(w.runtime, [&]() -> asio::awaitable<void> {
+        pthread_t on = pthread_self();
+        double start = thread_cpu_microseconds(on);
         for (auto _ : state) {
             auto reply = co_await session::api_request(*w.session, r);
+            if (pthread_equal(pthread_self(), on) == 0) {
+                // Resumed on another worker: the time so far is the old one's.
+                ++moved;
+                thread_cpu += thread_cpu_microseconds(on) - start;
+                on = pthread_self();
+                start = thread_cpu_microseconds(on);
+            }
             if (!answered(reply)) {
                 failed = true;
                 break;
             }
         }
+        thread_cpu += thread_cpu_microseconds(on) - start;
     });
     if (failed) state.SkipWithError("the forwarded request failed");
     counters(state, w.server.connections() - connections, usage);
+    state.counters["thread_cpu_us"] = benchmark::Counter(thread_cpu, benchmark::Counter::kAvgIterations);
+    state.counters["moved"] = moved;
 }
 
 // Each request from this thread, through a task that it waits for.
@@ -201,6 +228,7 @@ void direct(benchmark::State& state, const std::string& path, const std::string*
     }
     int connections = w.server.connections();
     Usage usage;
+    double start = thread_cpu_microseconds();
     for (auto _ : state) {
         body.clear();
         long status = 0;
@@ -212,6 +240,8 @@ void direct(benchmark::State& state, const std::string& path, const std::string*
         benchmark::DoNotOptimize(body.size());
     }
     counters(state, w.server.connections() - connections, usage);
+    state.counters["thread_cpu_us"] =
+        benchmark::Counter(thread_cpu_microseconds() - start, benchmark::Counter::kAvgIterations);
     curl_slist_free_all(headers);
     curl_easy_cleanup(easy);
 }

@@ -111,9 +111,16 @@ ApiResponse reply_head(const HttpResponse& response) {
 }
 
 // A text body: no usable Content-Type, or one that names JSON or text.
-bool text_body(const ApiResponse& head) {
-    return !head.content_type || head.content_type->find("json") != std::string::npos ||
-           head.content_type->starts_with("text/");
+bool text_body(const std::optional<std::string>& content_type) {
+    return !content_type || content_type->find("json") != std::string::npos || content_type->starts_with("text/");
+}
+bool text_body(const ApiResponse& head) { return text_body(head.content_type); }
+
+// The same from the answer's head, without making the record.
+bool text_body(const HttpResponse& head) {
+    const std::string* type = head.header("Content-Type");
+    if (type == nullptr || !is_visible_ascii(*type)) return true;
+    return type->find("json") != std::string::npos || type->starts_with("text/");
 }
 
 }  // namespace
@@ -130,7 +137,7 @@ ApiResponse api_response_from(HttpResponse response) {
 
 void ReplyBody::start(const HttpResponse& head) {
     started_ = true;
-    binary_ = !text_body(reply_head(head));
+    binary_ = !text_body(head);
     const std::string* length = head.header("Content-Length");
     std::uint64_t expected = 0;
     if (length == nullptr) return;

@@ -26,6 +26,10 @@ bool contains_ascii_lower(std::string_view text, std::string_view needle) {
 
 // U+0000..U+001F, U+007F..U+009F, "#" and Unicode white space.
 bool has_refused_character(std::string_view text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        // ASCII only: the controls, the white space among them, space, DEL and "#".
+        return std::any_of(text.begin(), text.end(), [](char c) { return c <= 0x20 || c == 0x7F || c == '#'; });
+    }
     std::string decoded = utf8_lossy(text);
     std::size_t i = 0;
     while (i < decoded.size()) {
@@ -45,6 +49,11 @@ bool has_refused_character(std::string_view text) {
 // leaves "." as it is and so never writes "%2e", and encodes "%", ";", "\\"
 // and NUL only when they are part of an id.
 bool hides_a_dot_segment(std::string_view segment) {
+    if (segment.find('%') == std::string_view::npos) {
+        // Nothing to decode: only the segment as it is.
+        std::string_view piece = segment.substr(0, segment.find(';'));
+        return piece == "." || piece == "..";
+    }
     std::string text(segment);
     // Each round is one more decoding a server might do; a text that no
     // longer changes has shown every form it has.

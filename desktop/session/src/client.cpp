@@ -5,21 +5,27 @@
 // it: the awaiting task's thread hands its request to curl (which sends it
 // there and then on a kept connection), and the thread of the executor that
 // sees a socket become ready or the timer expire lets curl go on. Curl's
-// socket callback says which directions to watch (Asio descriptors) and its
-// timer callback when to call back (one Asio timer; "at once" is done before
-// the mutex is released instead). A finished transfer's result is handed to
+// socket callback says which directions to watch (one Asio registration per
+// socket for as long as curl uses it; see Watch) and its timer callback when
+// to call back (one Asio timer; "at once" is done before the mutex is
+// released instead). Easy handles are pooled with the options that every
+// request shares already set. A finished transfer's result is handed to
 // the awaiting task on the same thread when that thread runs the task's
 // executor, else posted to it; the caller's code never runs under the mutex
 // (except a piece callback, which the request asks for). On a thread pool the
 // descriptors and the timer belong to a context of the client's own, which
-// one pool thread at a time runs while transfers are in flight (see Pump).
+// one pool thread at a time runs while transfers are in flight (see Pump);
+// a pool thread that starts a request while none runs it becomes that
+// thread itself once its task has suspended.
 #include "corvane/session/http.hpp"
 #include "internal.hpp"
 
 #include <boost/asio/any_completion_handler.hpp>
 #include <boost/asio/associated_executor.hpp>
+#include <boost/asio/defer.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/generic/stream_protocol.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
@@ -27,6 +33,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/container/small_vector.hpp>
 
 #include <curl/curl.h>
 #include <dirent.h>
@@ -42,7 +49,6 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace corvane::session {
 
@@ -234,9 +240,11 @@ public:
             std::lock_guard lock(mutex_);
             begin(std::move(transfer), done);
             // A task resumed by the pump that starts its next request leaves
-            // the watching to that pump once the task has suspended.
+            // the watching to that pump once the task has suspended. Any
+            // other pool thread takes up the watching itself once the task
+            // has suspended, rather than waking another thread for it.
             if (pump_ && !transfers_.empty() && !pump_watching_ && pump_thread_ != std::this_thread::get_id())
-                start_pump();
+                start_pump(true);
         }
         // Not here: the awaiting task is still inside its own co_await.
         deliver(done, false);
@@ -248,7 +256,8 @@ private:
         HttpRequest request;
         HttpResponse response;
         CURL* easy = nullptr;
-        curl_slist* headers = nullptr;
+        std::string header_text;
+        std::vector<curl_slist> header_lines;  // over header_text
         char error[CURL_ERROR_SIZE] = {};
         bool stopped_by_callback = false;
         bool too_large = false;
@@ -262,14 +271,33 @@ private:
         std::unique_ptr<Transfer> transfer;
         Result<HttpResponse, HttpError> result;
     };
-    using Completions = std::vector<Completion>;
+    // Mostly one at a time.
+    using Completions = boost::container::small_vector<Completion, 1>;
 
+    // One registration with the reactor per socket, for as long as curl
+    // uses it. A connection's readability is watched by a one-byte peek:
+    // Asio tries that at once and otherwise leaves the registration as it
+    // is, where a wait for readability would re-arm it (one epoll_ctl, and
+    // with it a spurious writable report) on every wait. Other descriptors
+    // (the resolver's) are waited on plainly.
     struct Watch {
-        Watch(const asio::any_io_executor& ex, curl_socket_t fd) : descriptor(ex), fd(fd) {}
-        asio::posix::stream_descriptor descriptor;
+        Watch(const asio::any_io_executor& ex, curl_socket_t fd) : descriptor(ex), socket(ex), fd(fd) {}
+        asio::posix::stream_descriptor descriptor;      // not a connection
+        asio::generic::stream_protocol::socket socket;  // a connection (TCP)
         curl_socket_t fd;
-        int wanted = 0;  // CURL_POLL_IN / OUT / INOUT
+        bool connection = false;
+        char peeked = 0;  // the peek's room; the byte stays curl's to read
+        int wanted = 0;   // CURL_POLL_IN / OUT / INOUT
         bool reading = false, writing = false, removed = false;
+
+        void release() {
+            boost::system::error_code ec;
+            if (connection) {
+                socket.release(ec);
+            } else {
+                descriptor.release();
+            }
+        }
     };
 
     using Clock = std::chrono::steady_clock;
@@ -307,16 +335,85 @@ private:
                               fail(HttpError{HttpError::Kind::InvalidRequest, 0, "a header name or value cannot be sent"}),
                               done);
         }
-        CURL* easy = idle_.empty() ? curl_easy_init() : take_idle();
+        CURL* easy = idle_.empty() ? new_easy() : take_idle();
         if (easy == nullptr)
             return finish(std::move(t), fail(HttpError{HttpError::Kind::Build, 0, "curl_easy_init failed"}), done);
         t->easy = easy;
         Transfer* raw = t.get();
         const HttpRequest& r = raw->request;
 
+        // Everything that differs between requests is set again here; the
+        // rest stays as new_easy() set it.
         curl_easy_setopt(easy, CURLOPT_PRIVATE, raw);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, raw->error);
         curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, raw);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, raw);
+
+        bool with_body = r.send_body || !r.body.empty() || r.method == "POST" || r.method == "PUT" ||
+                         r.method == "PATCH";
+        // The header lines, one after the other in one text, and a list of
+        // them for curl (which only reads it) over that text.
+        bool has_content_type = false;
+        std::size_t length = 0;
+        for (const auto& h : r.headers) {
+            has_content_type = has_content_type || ascii_iequal(h.name, "Content-Type");
+            length += h.name.size() + h.value.size() + 3;
+        }
+        // curl would add a form content type of its own to a body.
+        bool no_content_type = with_body && !has_content_type;
+        std::string& text = raw->header_text;
+        text.reserve(length + (no_content_type ? sizeof "Content-Type:" : 0));
+        for (const auto& h : r.headers) {
+            text += h.name;
+            // "Name;" is curl's way of sending a header with an empty value.
+            if (h.value.empty()) {
+                text += ';';
+            } else {
+                text += ": ";
+                text += h.value;
+            }
+            text += '\0';
+        }
+        if (no_content_type) text.append("Content-Type:", sizeof "Content-Type:");
+        std::size_t lines = r.headers.size() + (no_content_type ? 1 : 0);
+        raw->header_lines.resize(lines);
+        for (std::size_t i = 0, at = 0; i < lines; ++i) {
+            raw->header_lines[i].data = text.data() + at;
+            raw->header_lines[i].next = i + 1 < lines ? &raw->header_lines[i + 1] : nullptr;
+            at = text.find('\0', at) + 1;
+        }
+        // The method, from a plain GET (which clears what an earlier request
+        // on this handle set: a body to post, a HEAD, an upload).
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{-1});
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        const char* custom = nullptr;
+        if (with_body) {
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.body.data());
+            if (r.method != "POST") custom = r.method.c_str();
+        } else if (r.method == "HEAD") {
+            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        } else if (r.method != "GET") {
+            custom = r.method.c_str();
+        }
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, custom);
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, lines == 0 ? nullptr : raw->header_lines.data());
+
+        CURLMcode added = curl_multi_add_handle(multi_, easy);
+        if (added != CURLM_OK)
+            return finish(std::move(t), fail(HttpError{HttpError::Kind::Build, added, curl_multi_strerror(added)}), done);
+        transfers_.emplace(easy, std::move(t));
+        // Adding asked curl for an immediate call: the request goes out now,
+        // from this thread.
+        settle(done);
+    }
+
+    // A handle with the options that every request of this client shares.
+    CURL* new_easy() {
+        CURL* easy = curl_easy_init();
+        if (easy == nullptr) return nullptr;
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Engine::open_socket);
@@ -334,41 +431,8 @@ private:
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.total_limit.count()));
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Engine::on_header);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, raw);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Engine::on_body);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, raw);
-
-        bool with_body = r.send_body || !r.body.empty() || r.method == "POST" || r.method == "PUT" ||
-                         r.method == "PATCH";
-        bool has_content_type = false;
-        for (const auto& h : r.headers) {
-            has_content_type = has_content_type || ascii_iequal(h.name, "Content-Type");
-            // "Name;" is curl's way of sending a header with an empty value.
-            std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
-            raw->headers = curl_slist_append(raw->headers, line.c_str());
-        }
-        if (with_body) {
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.body.data());
-            // curl would add a form content type of its own.
-            if (!has_content_type) raw->headers = curl_slist_append(raw->headers, "Content-Type:");
-            if (r.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.method.c_str());
-        } else if (r.method == "GET") {
-            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-        } else if (r.method == "HEAD") {
-            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-        } else {
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.method.c_str());
-        }
-        if (raw->headers != nullptr) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, raw->headers);
-
-        CURLMcode added = curl_multi_add_handle(multi_, easy);
-        if (added != CURLM_OK)
-            return finish(std::move(t), fail(HttpError{HttpError::Kind::Build, added, curl_multi_strerror(added)}), done);
-        transfers_.emplace(easy, std::move(t));
-        // Adding asked curl for an immediate call: the request goes out now,
-        // from this thread.
-        settle(done);
+        return easy;
     }
 
     CURL* take_idle() {
@@ -378,10 +442,16 @@ private:
     }
 
     void release_easy(Transfer& t) {
-        if (t.headers != nullptr) curl_slist_free_all(t.headers), t.headers = nullptr;
         if (t.easy == nullptr) return;
         if (multi_ != nullptr && idle_.size() < 16) {
-            curl_easy_reset(t.easy);
+            // Kept configured for the next request (begin() sets the rest
+            // again); nothing of this transfer's stays reachable from it.
+            curl_easy_setopt(t.easy, CURLOPT_PRIVATE, nullptr);
+            curl_easy_setopt(t.easy, CURLOPT_ERRORBUFFER, nullptr);
+            curl_easy_setopt(t.easy, CURLOPT_HEADERDATA, nullptr);
+            curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, nullptr);
+            curl_easy_setopt(t.easy, CURLOPT_HTTPHEADER, nullptr);
+            curl_easy_setopt(t.easy, CURLOPT_POSTFIELDS, nullptr);
             idle_.push_back(t.easy);
         } else {
             curl_easy_cleanup(t.easy);
@@ -429,6 +499,7 @@ private:
         std::string_view line(data, size * count);
         if (line.starts_with("HTTP/")) {
             t->response.headers.clear();  // a new status block (100 Continue before the final answer)
+            t->response.headers.reserve(8);
             t->head_done = false;
         } else if (line == "\r\n" || line == "\n") {
             if (!t->head_done && !end_of_head(*t)) return 0;  // stops the transfer
@@ -527,7 +598,8 @@ private:
         int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
         if (fd < 0) return CURL_SOCKET_BAD;
         self->forget(fd);  // a watch left under this number belonged to a descriptor closed elsewhere
-        self->connections_.insert(fd);
+        // The family of a stream socket, for its watch; -1 for any other kind.
+        self->connections_[fd] = address->socktype == SOCK_STREAM ? address->family : -1;
         return fd;
     }
 
@@ -558,7 +630,13 @@ private:
         if (!watch) {
             watch = std::make_shared<Watch>(self->io_executor_, fd);
             boost::system::error_code ec;
-            watch->descriptor.assign(fd, ec);
+            auto connection = self->connections_.find(fd);
+            if (connection != self->connections_.end() && connection->second >= 0) {
+                watch->connection = true;
+                watch->socket.assign(asio::generic::stream_protocol(connection->second, IPPROTO_TCP), fd, ec);
+            } else {
+                watch->descriptor.assign(fd, ec);
+            }
             if (ec) {
                 self->watches_.erase(fd);
                 return -1;  // curl fails the transfer
@@ -574,24 +652,38 @@ private:
         if (it == watches_.end()) return;
         it->second->removed = true;
         // The descriptor stays curl's; it closes it once we let go.
-        it->second->descriptor.release();
+        it->second->release();
         watches_.erase(it);
     }
 
     void arm(const std::shared_ptr<Watch>& w) {
         if ((w->wanted & CURL_POLL_IN) != 0 && !w->reading) {
             w->reading = true;
-            w->descriptor.async_wait(asio::posix::stream_descriptor::wait_read,
-                                     [weak = weak_from_this(), w](boost::system::error_code ec) {
-                                         ready(weak, w, CURL_CSELECT_IN, ec);
-                                     });
+            if (w->connection) {
+                // Received bytes, the end of the stream or an error alike
+                // mean there is something for curl to read.
+                w->socket.async_receive(asio::buffer(&w->peeked, 1), asio::socket_base::message_peek,
+                                        [weak = weak_from_this(), w](boost::system::error_code ec, std::size_t) {
+                                            if (ec != asio::error::operation_aborted) ec = {};
+                                            ready(weak, w, CURL_CSELECT_IN, ec);
+                                        });
+            } else {
+                w->descriptor.async_wait(asio::posix::stream_descriptor::wait_read,
+                                         [weak = weak_from_this(), w](boost::system::error_code ec) {
+                                             ready(weak, w, CURL_CSELECT_IN, ec);
+                                         });
+            }
         }
         if ((w->wanted & CURL_POLL_OUT) != 0 && !w->writing) {
             w->writing = true;
-            w->descriptor.async_wait(asio::posix::stream_descriptor::wait_write,
-                                     [weak = weak_from_this(), w](boost::system::error_code ec) {
-                                         ready(weak, w, CURL_CSELECT_OUT, ec);
-                                     });
+            auto done = [weak = weak_from_this(), w](boost::system::error_code ec) {
+                ready(weak, w, CURL_CSELECT_OUT, ec);
+            };
+            if (w->connection) {
+                w->socket.async_wait(asio::socket_base::wait_write, std::move(done));
+            } else {
+                w->descriptor.async_wait(asio::posix::stream_descriptor::wait_write, std::move(done));
+            }
         }
     }
 
@@ -666,13 +758,18 @@ private:
     // ---- the pump (state under the mutex)
 
     // Queues a pump on the pool; any pump already there gives way to it.
-    void start_pump() {
+    // here: as a continuation of this thread's current work (a pool thread
+    // then runs it next itself; any other thread queues it like a post).
+    void start_pump(bool here) {
         pump_watching_ = true;
         pump_thread_ = {};
         std::uint64_t generation = ++pump_generation_;
-        asio::post(executor_, [weak = weak_from_this(), pump = pump_, generation] {
-            run_pump(weak, pump, generation);
-        });
+        auto run = [weak = weak_from_this(), pump = pump_, generation] { run_pump(weak, pump, generation); };
+        if (here) {
+            asio::defer(executor_, std::move(run));
+        } else {
+            asio::post(executor_, std::move(run));
+        }
     }
 
     // On the pump's thread, before results resume their tasks there: while
@@ -683,7 +780,7 @@ private:
     void before_delivery(const Completions& done) {
         if (!pump_ || done.empty() || pump_thread_ != std::this_thread::get_id()) return;
         if (!transfers_.empty() || done.size() > 1) {
-            start_pump();
+            start_pump(false);
         } else {
             pump_watching_ = false;  // this thread stays the pump's: a request started here is watched by it
         }
@@ -733,7 +830,7 @@ private:
         }
         for (auto& [fd, w] : watches_) {
             w->removed = true;
-            w->descriptor.release();
+            w->release();
         }
         watches_.clear();
         if (timer_) timer_->cancel();
@@ -758,7 +855,7 @@ private:
     std::uint64_t timer_generation_ = 0;
     CURLM* multi_ = nullptr;
     std::unordered_map<curl_socket_t, std::shared_ptr<Watch>> watches_;
-    std::unordered_set<curl_socket_t> connections_;  // opened by open_socket, not closed yet
+    std::unordered_map<curl_socket_t, int> connections_;  // opened by open_socket, not closed yet (family)
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> transfers_;
     std::vector<CURL*> idle_;
     bool pump_watching_ = false;       // a pump watches, or is queued to

@@ -15,6 +15,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <sstream>
@@ -125,6 +126,93 @@ TEST(HttpClientFailure, BodyThatBreaksOffCarriesTheStatusThatArrived) {
     auto refused = send(rt, *client, nowhere);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().status, 0) << "no answer arrived";
+}
+
+// ---------------------------------------------------------------- request after request
+
+// One client, one request at a time, so every request after the first goes
+// out on the handle and connection that the one before used: each sends
+// its own method, headers and body and nothing of an earlier request's, and
+// gets its own answer, whatever came before it (a HEAD, a body, an answer
+// that was cut short).
+TEST(HttpClientSequence, EachRequestSendsOnlyWhatItAsksFor) {
+    Runtime rt{2, 2};
+    TestServer server(
+        [](const TestRequest& r) {
+            if (r.target == "/long") return TestResponse{200, {{"Content-Type", "text/plain"}}, std::string(5000, 'l'), {}};
+            TestResponse answer{200, {{"Content-Type", "text/plain"}}, r.method == "HEAD" ? "" : r.method + " " + r.target, {}};
+            return answer;
+        },
+        2);
+    auto client = HttpClient::build({std::chrono::seconds(30), false, rt.executor()});
+    ASSERT_TRUE(client.ok());
+    struct Case {
+        const char* method;
+        const char* path;
+        std::vector<session::HttpHeader> headers;
+        std::optional<std::string> body;  // none: no body; "" with send_body
+        // What the server sees.
+        const char* content_type;  // null: no Content-Type
+        const char* content_length;  // null: no Content-Length
+        // What comes back: the answer's body, or none for a TooLarge failure.
+        std::optional<std::string> answer;
+        std::size_t max_body = 0;
+    };
+    const Case cases[] = {
+        {"POST", "/a", {{"Content-Type", "text/plain"}, {"X-One", "1"}}, "x=1", "text/plain", "3", "POST /a"},
+        {"GET", "/b", {}, std::nullopt, nullptr, nullptr, "GET /b"},
+        {"HEAD", "/c", {{"X-Two", "2"}}, std::nullopt, nullptr, nullptr, ""},
+        {"GET", "/d", {}, std::nullopt, nullptr, nullptr, "GET /d"},
+        {"PUT", "/e", {}, "", nullptr, "0", "PUT /e"},
+        {"DELETE", "/f", {}, std::nullopt, nullptr, nullptr, "DELETE /f"},
+        {"PATCH", "/g", {}, "p", nullptr, "1", "PATCH /g"},
+        {"GET", "/long", {}, std::nullopt, nullptr, nullptr, std::nullopt, 100},
+        {"POST", "/h", {{"X-Three", "3"}}, "{}", nullptr, "2", "POST /h"},
+        {"GET", "/i", {{"X-One", ""}}, std::nullopt, nullptr, nullptr, "GET /i"},
+    };
+    const char* const extra[] = {"X-One", "X-Two", "X-Three"};
+    std::size_t seen_before = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.path);
+        HttpRequest r;
+        r.method = c.method;
+        r.url = server.base_url() + c.path;
+        r.headers = c.headers;
+        if (c.body) {
+            r.body = *c.body;
+            r.send_body = true;
+        }
+        r.max_body = c.max_body;
+        auto answer = send(rt, *client, r);
+        if (c.answer) {
+            ASSERT_TRUE(answer.ok()) << session::debug_http_error(answer.error());
+            EXPECT_EQ(answer->status, 200);
+            EXPECT_EQ(answer->body, *c.answer);
+        } else {
+            ASSERT_FALSE(answer.ok());
+            EXPECT_EQ(answer.error().kind, HttpError::Kind::TooLarge);
+        }
+        auto requests = server.requests();
+        ASSERT_EQ(requests.size(), seen_before + 1);
+        seen_before = requests.size();
+        const TestRequest& seen = requests.back();
+        EXPECT_EQ(seen.method, c.method);
+        EXPECT_EQ(seen.target, c.path);
+        EXPECT_EQ(seen.body, c.body.value_or(""));
+        auto header = [&](const char* name) -> std::optional<std::string> {
+            if (const std::string* v = seen.header(name)) return *v;
+            return std::nullopt;
+        };
+        auto expected = [](const char* v) { return v ? std::optional<std::string>(v) : std::nullopt; };
+        EXPECT_EQ(header("Content-Type"), expected(c.content_type));
+        EXPECT_EQ(header("Content-Length"), expected(c.content_length));
+        for (const char* name : extra) {
+            auto asked = std::find_if(c.headers.begin(), c.headers.end(), [&](const auto& h) { return h.name == name; });
+            EXPECT_EQ(header(name), asked == c.headers.end() ? std::nullopt : std::optional<std::string>(asked->value))
+                << name;
+        }
+    }
+    EXPECT_LE(server.connections(), 2) << "the requests share the kept connection (the cut-short one may close it)";
 }
 
 // ---------------------------------------------------------------- where it runs

@@ -95,6 +95,8 @@ asio::awaitable<Result<void, SessionError>> Session::delete_credentials(std::str
 }
 
 asio::awaitable<SessionState> Session::state() {
+    // Free and nobody waiting (the usual case): no wait to set up.
+    if (auto guard = state_mutex_.try_lock()) co_return state_;
     auto guard = co_await state_mutex_.lock();
     co_return state_;
 }
@@ -452,7 +454,7 @@ asio::awaitable<Result<void, SessionError>> sign_out(Session& session) {
 }
 
 asio::awaitable<Result<ApiResponse, SessionError>> api_request(Session& session, ApiRequest request) {
-    co_return co_await authorized_request(session, std::move(request));
+    return authorized_request(session, std::move(request));
 }
 
 }  // namespace corvane::session
