@@ -1,6 +1,6 @@
 // The composer's text blocks and templates in Chromium against the fake server: a block goes in at
 // the caret of the text area and at the caret of the framed editor, filled from the reply's variables.
-import type { Page } from "playwright-core";
+import type { Locator, Page } from "playwright-core";
 import { describe } from "vitest";
 import type { Ticket } from "../fake-server/src/data.js";
 import type { ReplyRecord } from "../fake-server/src/routes/replies.js";
@@ -39,6 +39,12 @@ async function choose(page: Page, menu: string, option: string): Promise<void> {
   const composer = page.locator("[data-ticket-composer]");
   await composer.getByRole("combobox", { name: menu, exact: true }).click();
   await page.getByRole("option", { name: option, exact: true }).click();
+}
+
+/** Chooses an entry of the composer's signature menu. */
+async function signatureAction(composer: Locator, action: string): Promise<void> {
+  await composer.getByRole("button", { name: signatureTexts.pickerLabel!, exact: true }).click();
+  await composer.getByRole("button", { name: action, exact: true }).click();
 }
 
 async function insertBlock(page: Page, name: string): Promise<void> {
@@ -89,10 +95,7 @@ describe.skipIf(!screenBuilt("/settings/templates"))("signatures in the composer
     await area.fill("Thanks for writing.");
     const preview = page.locator("[data-signature-preview]");
     const composer = page.locator("[data-ticket-composer]");
-    const menu = async (action: string) => {
-      await composer.getByRole("button", { name: signatureTexts.pickerLabel!, exact: true }).click();
-      await composer.getByRole("button", { name: action, exact: true }).click();
-    };
+    const menu = (action: string) => signatureAction(composer, action);
     // The agent has no signature of their own: the company's is picked.
     await menu(SEED_SIGNATURE.name);
     await preview.waitFor(settle);
@@ -121,10 +124,7 @@ describe.skipIf(!screenBuilt("/settings/templates"))("signatures in the framed c
     await page.keyboard.type("Thanks for writing.");
     const composer = page.locator("[data-ticket-composer]");
     const preview = page.locator("[data-signature-preview]");
-    const menu = async (action: string) => {
-      await composer.getByRole("button", { name: signatureTexts.pickerLabel!, exact: true }).click();
-      await composer.getByRole("button", { name: action, exact: true }).click();
-    };
+    const menu = (action: string) => signatureAction(composer, action);
     await menu(SEED_SIGNATURE.name);
     await preview.waitFor(settle);
     await menu(signatureTexts["menu.open"]!);
