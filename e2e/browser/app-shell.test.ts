@@ -634,7 +634,9 @@ describe.skipIf(!shellBuilt)("the desktop program's two windows", () => {
     const unassigned = (c: ShellCall) =>
       c.command === "api_request" && /^\/api\/v1\/tickets\?.*view=unassigned/.test((c.args.request as { path: string }).path);
     await expect.poll(() => shellCalls(page).then((all) => all.some(unassigned)), { timeout: 10_000 }).toBe(true);
-    await page.locator("[data-list-scroll][aria-busy=false]").waitFor();
+    // The unassigned list has answered once the previous list no longer stands in for it. (Busy is no
+    // such mark: it also covers the drawing in steps and any later refetch.)
+    await page.locator("[data-list-scroll]:not([data-stale])").waitFor({ state: "attached", timeout: 30_000 });
     await page.waitForTimeout(500);
     expect((await shellCalls(page, "update_healthy")).length).toBe(1);
   });

@@ -438,6 +438,7 @@ export function TicketList({ state, conditions, listName, onStatus, onOrder, onS
       <div
         ref={scrollRef}
         data-list-scroll
+        data-stale={stale ? "" : undefined}
         aria-busy={pages.isFetching || drawing}
         className={cn(
           // Opaque, so that the browser scrolls it without painting it again. The scroll padding keeps a
