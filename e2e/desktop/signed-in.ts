@@ -31,12 +31,19 @@ export async function openPath(program: Program, path: string): Promise<void> {
 export async function openReply(program: Program, ticketId: string): Promise<void> {
   await program.run(`setTimeout(() => location.replace(arguments[0]), 0); arguments[arguments.length - 1](true);`, `/?view=all&status=any&ticket=${ticketId}`);
   await untilPage(program, "the ticket's reader", `document.querySelector("section[data-reader] h2")`);
-  await program.clickByText('section[data-reader] [role="toolbar"] button', "Reply");
   // The composer lives in the reply window even while it is closed: wait until its text can be reached.
-  await untilPage(
-    program,
+  // A press that came before the reader took it leaves the button unpressed: then it is pressed again.
+  const shown = `(() => { const text = document.querySelector('[data-reply-window] > [data-open] section[data-ticket-composer] [aria-label="Reply text"]'); return text && text.getClientRects().length > 0; })()`;
+  const pressed = `Array.from(document.querySelectorAll('section[data-reader] [role="toolbar"] button[aria-pressed]')).some((b) => b.textContent?.trim() === "Reply" && b.getAttribute("aria-pressed") === "true")`;
+  await until(
     "the reply text, shown",
-    `(() => { const text = document.querySelector('[data-reply-window] > [data-open] section[data-ticket-composer] [aria-label="Reply text"]'); return text && text.getClientRects().length > 0; })()`,
+    async () => {
+      if (await program.run<boolean>(`arguments[arguments.length - 1](Boolean(${shown}))`).catch(() => false)) return true;
+      const open = await program.run<boolean>(`arguments[arguments.length - 1](${pressed})`).catch(() => true);
+      if (!open) await program.clickByText('section[data-reader] [role="toolbar"] button', "Reply").catch(() => {});
+      return false;
+    },
+    60_000,
   );
 }
 
