@@ -12,6 +12,7 @@ import { badge, chip, priorityTones, SlaView, statusTints } from "./badges";
 import { formatBytes, formatFullDate, formatLocalDateTime, formatMediumDateTime, formatRelative, prepareFormats } from "./format";
 import { purgeDays, ticketState, type TicketState } from "./params";
 import type { TicketSummary } from "./queries";
+import type { RowIconKind } from "./icons/tint";
 import { TicketMenuButton, type TicketMenuHandle } from "../ticket/menu";
 import "./row-icons.css";
 
@@ -141,28 +142,26 @@ export interface TicketRowProps {
   menuHandle?: TicketMenuHandle;
 }
 
-type IconName = "mail" | "mail-open" | "check" | "clock" | "dot" | "paperclip" | "chevrons-up" | "arrow-up" | "newspaper" | "archive";
-
 /**
- * An icon of the rows: one element masked to the icon's shape in the text colour (see
- * row-icons.css), hidden from screen readers unless it has a label.
+ * An icon of the rows: one element whose background is the icon in its colour (see icons/tint.ts),
+ * hidden from screen readers unless it has a label.
  */
-function RowIcon({ name, className, label }: { name: IconName; className: string; label?: string }) {
-  if (label === undefined) return <span aria-hidden className={`row-icon row-icon-${name} ${className}`} />;
-  return <span role="img" aria-label={label} className={`row-icon row-icon-${name} ${className}`} />;
+function RowIcon({ icon, className, label }: { icon: RowIconKind; className: string; label?: string }) {
+  if (label === undefined) return <span aria-hidden className={`row-icon row-icon-${icon} ${className}`} />;
+  return <span role="img" aria-label={label} className={`row-icon row-icon-${icon} ${className}`} />;
 }
 
-const cornerMarks: Record<TicketState, IconName | null> = { done: "check", waiting: "clock", working: "dot", none: null };
+const cornerMarks: Record<TicketState, RowIconKind | null> = { done: "check-foreground", waiting: "clock-foreground", working: "dot-foreground", none: null };
 
 function StateIcon({ state, unread, texts }: { state: TicketState; unread: boolean; texts: RowTexts }) {
   const label = unread ? texts.states[state].unread : texts.states[state].read;
   const corner = cornerMarks[state];
   return (
-    <span role="img" aria-label={label} title={label} data-state={state} className="relative inline-flex size-5 text-muted-foreground">
-      <RowIcon name={unread ? "mail" : "mail-open"} className={unread ? "size-5 text-primary" : "size-5"} />
+    <span role="img" aria-label={label} title={label} data-state={state} className="relative inline-flex size-5">
+      <RowIcon icon={unread ? "mail-primary" : "mail-open-muted"} className="size-5" />
       {corner && (
-        <span aria-hidden className="absolute -end-1 -bottom-1 flex size-3 rounded-full bg-background text-foreground">
-          <RowIcon name={corner} className="size-3" />
+        <span aria-hidden className="absolute -end-1 -bottom-1 flex size-3 rounded-full bg-background">
+          <RowIcon icon={corner} className="size-3" />
         </span>
       )}
     </span>
@@ -246,7 +245,7 @@ function RowView(props: RowBodyProps) {
         <StateIcon state={state} unread={unread} texts={texts} />
       </span>
       <span className="flex justify-center [grid-area:attach]">
-        {ticket.has_attachments && <RowIcon name="paperclip" label={texts.hasAttachments} className="size-3.5 text-muted-foreground" />}
+        {ticket.has_attachments && <RowIcon icon="paperclip-muted" label={texts.hasAttachments} className="size-3.5" />}
       </span>
       <span data-subject-cell className="min-w-0 [grid-area:subject]">
         <span className="flex min-w-0 flex-wrap items-center gap-1.5">
@@ -268,14 +267,14 @@ function RowView(props: RowBodyProps) {
           </span>
           {ticket.newsletter && (
             <span className={badge} title={t(`newsletter.reason.${ticket.newsletter}`)}>
-              <RowIcon name="newspaper" className="size-3" />
+              <RowIcon icon="newspaper-muted" className="size-3" />
               <span className={badgeText}>{texts.newsletter}</span>
               <span className="sr-only">{t(`newsletter.reason.${ticket.newsletter}`)}</span>
             </span>
           )}
           {ticket.imported && (
             <span className={badge} title={texts.importedHint}>
-              <RowIcon name="archive" className="size-3" />
+              <RowIcon icon="archive-muted" className="size-3" />
               <span className={badgeText}>{texts.imported}</span>
             </span>
           )}
@@ -284,7 +283,7 @@ function RowView(props: RowBodyProps) {
               data-priority={priority}
               className={cn(chip, "px-0", priorityTones[priority])}
             >
-              <RowIcon name={priority === "urgent" ? "chevrons-up" : "arrow-up"} className="size-3.5" />
+              <RowIcon icon={priority === "urgent" ? "chevrons-up-destructive" : "arrow-up-amber"} className="size-3.5" />
               <span className={cn(badgeText, "@min-[44rem]/list:sr-only")}>{texts.priorities[priority]}</span>
             </span>
           )}
@@ -319,7 +318,7 @@ function RowView(props: RowBodyProps) {
       <span className={cn("flex items-center justify-end gap-1 text-xs whitespace-nowrap text-muted-foreground [grid-area:time]", overdue && "text-destructive-text")}>
         {!Number.isNaN(updated) && (
           <>
-            {overdue && <RowIcon name="clock" label={t("ticket.overdue", { date: formatMediumDateTime(due, language) })} className="size-3.5" />}
+            {overdue && <RowIcon icon="clock-destructive" label={t("ticket.overdue", { date: formatMediumDateTime(due, language) })} className="size-3.5" />}
             <time dateTime={ticket.updated_at ?? undefined} title={formatLocalDateTime(updated, language)}>
               <span className="@min-[44rem]/list:hidden">{formatRelative(updated, language, now)}</span>
               <span className="hidden @min-[44rem]/list:inline">{formatFullDate(updated, language)}</span>

@@ -10,7 +10,6 @@ import { platform } from "@/api";
 import { MenuCheckItem, MenuContent, MenuItem, MenuRoot, MenuSeparator, MenuSub, MenuSubContent, MenuSubTrigger } from "@/app-shell/menu";
 import { useUsersDirectory } from "@/app-shell/users";
 import { getTicketsByTicket } from "@/public";
-import { cn } from "@/ui";
 import { useGroups } from "../data/groups";
 import type { TicketSummary } from "../list/queries";
 import { setTicketRead, shareableTicketLink, ticketLink, trashTicket, useTicketChange } from "./actions";
@@ -302,15 +301,15 @@ export const TicketMenuButton = memo(function TicketMenuButton({ handle, id, lab
         event.preventDefault();
         handle.open(id, event.currentTarget);
       }}
-      className={cn(
-        // Hidden by a transparent icon rather than by opacity: the button has nothing else to show
-        // until it is hovered or focused, and an opacity per row would cost every scrolled frame.
-        "inline-flex size-6 items-center justify-center rounded-sm text-transparent outline-none",
-        "group-hover/row:text-muted-foreground group-focus-within/row:text-muted-foreground focus-visible:text-muted-foreground data-popup-open:text-muted-foreground",
-        "hover:bg-muted focus-visible:ring-2 focus-visible:ring-ring/50",
-      )}
+      className="inline-flex size-6 items-center justify-center rounded-sm outline-none hover:bg-muted focus-visible:ring-2 focus-visible:ring-ring/50"
     >
-      <span aria-hidden className="row-icon row-icon-ellipsis size-4" />
+      {/* Hidden rather than made transparent by opacity: the button has nothing else to show until
+          its row is hovered or focused or its menu is open, and an opacity per row would cost every
+          scrolled frame; a hidden icon is not painted at all. */}
+      <span
+        aria-hidden
+        className="row-icon row-icon-ellipsis-muted invisible size-4 group-hover/row:visible group-focus-within/row:visible [[data-popup-open]>&]:visible"
+      />
     </button>
   );
 });
