@@ -9,6 +9,11 @@
 // main thread's whole work for that position: stricter than a wheel scroll, which the compositor can
 // keep moving while the page is still busy.
 //
+// Before the scroll, the same loop runs without moving the list: its p95 is what the timing itself
+// reads on this machine with nothing to draw (frame callbacks run a little after the frame begins, so a
+// list that keeps up with the display still reads somewhat above 16.7 ms); set the scroll's figures
+// beside it.
+//
 // A second pass scrolls on from there as a person would: a wheel scroll gesture at the same speed
 // through the browser's input path (the compositor scrolls, the page draws what comes into view), and
 // counts the frames the browser presents, from a trace: the time between presented frames, and the
@@ -39,6 +44,8 @@ function quantile(sorted: number[], q: number): number {
 interface Result {
   first: number;
   all: number;
+  /** The p95 of the frame loop while the list stands still. */
+  idleP95: number;
   median: number;
   p95: number;
   max: number;
@@ -142,19 +149,26 @@ async function main(): Promise<void> {
         await page.waitForFunction(() => document.querySelector("[data-list-scroll]")?.getAttribute("aria-busy") === "false", undefined, { timeout: 60_000 });
         await page.evaluate(() => new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
         const marks = await page.evaluate(() => (window as unknown as { __marks: { answer: number; first: number; all: number } }).__marks);
-        const frames = await page.evaluate(async ([count, step]) => {
-          const area = document.querySelector<HTMLElement>("[data-list-scroll]")!;
-          const deltas: number[] = [];
-          let last = performance.now();
-          for (let i = 0; i < count; i += 1) {
-            area.scrollTop = step * (i + 1);
-            await new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
-            const now = performance.now();
-            deltas.push(now - last);
-            last = now;
-          }
-          return deltas;
-        }, [FRAMES, STEP] as const);
+        // Sets the scroll position from each frame callback (`step` 0: leaves it) and times the frames.
+        const frameLoop = ([count, step]: readonly [number, number]) =>
+          page.evaluate(
+            async ([count, step]) => {
+              const area = document.querySelector<HTMLElement>("[data-list-scroll]")!;
+              const deltas: number[] = [];
+              let last = performance.now();
+              for (let i = 0; i < count; i += 1) {
+                if (step > 0) area.scrollTop = step * (i + 1);
+                await new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+                const now = performance.now();
+                deltas.push(now - last);
+                last = now;
+              }
+              return deltas;
+            },
+            [count, step] as const,
+          );
+        const idle = [...(await frameLoop([FRAMES, 0]))].sort((a, b) => a - b);
+        const frames = await frameLoop([FRAMES, STEP]);
         const sorted = [...frames].sort((a, b) => a - b);
         // The wheel pass goes on below, over rows that have not been in view yet.
         await page.evaluate(() => new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
@@ -163,6 +177,7 @@ async function main(): Promise<void> {
         results[target]!.push({
           first: marks.first - marks.answer,
           all: marks.all - marks.answer,
+          idleP95: quantile(idle, 0.95),
           median: quantile(sorted, 0.5),
           p95: quantile(sorted, 0.95),
           max: sorted.at(-1)!,
@@ -187,13 +202,14 @@ async function main(): Promise<void> {
     for (const [i, r] of list.entries()) {
       console.log(
         `${name}run ${i + 1}: first row ${round(r.first)} ms, all rows ${round(r.all)} ms after the list's answer; ` +
-          `frame time median ${round(r.median)} ms, p95 ${round(r.p95)} ms, max ${round(r.max)} ms, ${r.over} of ${FRAMES} frames over 16.7 ms; ` +
+          `frame time median ${round(r.median)} ms, p95 ${round(r.p95)} ms (standing still ${round(r.idleP95)} ms), max ${round(r.max)} ms, ${r.over} of ${FRAMES} frames over 16.7 ms; ` +
           `wheel: presented frames p95 ${round(r.wheelP95)} ms, max ${round(r.wheelMax)} ms, ${r.wheelLate} late, ${r.wheelMissing} with content missing`,
       );
     }
     const first = median(list.map((r) => r.first));
     const all = median(list.map((r) => r.all));
     const p95 = median(list.map((r) => r.p95));
+    const idleP95 = median(list.map((r) => r.idleP95));
     const max = median(list.map((r) => r.max));
     const over = median(list.map((r) => r.over));
     const wheelP95 = median(list.map((r) => r.wheelP95));
@@ -202,7 +218,7 @@ async function main(): Promise<void> {
     const wheelMissing = median(list.map((r) => r.wheelMissing));
     console.log(
       `${name}median of ${list.length} runs: first row ${round(first)} ms (budget 100 ms), all rows ${round(all)} ms, ` +
-        `frame-time p95 ${round(p95)} ms (budget 16.7 ms), max ${round(max)} ms, ${over} frames over 16.7 ms; ` +
+        `frame-time p95 ${round(p95)} ms (budget 16.7 ms; standing still ${round(idleP95)} ms), max ${round(max)} ms, ${over} frames over 16.7 ms; ` +
         `wheel: presented frames p95 ${round(wheelP95)} ms (budget 16.7 ms), max ${round(wheelMax)} ms, ${wheelLate} late, ${wheelMissing} with content missing`,
     );
   }
