@@ -1,5 +1,5 @@
 // The inbox in Chromium against the fake server: paging, the placeholder list while another loads,
-// the two layouts, a colleague's change and deletion arriving through the change feed, the bell.
+// the two layouts, a colleague's change and deletion arriving through the change feed, the bell, the rows' icons.
 import type { Page } from "playwright-core";
 import { describe } from "vitest";
 import { SEED_USERS } from "../fake-server/src/seed.js";
@@ -137,5 +137,57 @@ describe.skipIf(!screenBuilt("/"))("inbox", () => {
     expect(await panel.count()).toBe(0);
     const marks = (await requests(control, "/api/v1/notifications/read")).filter((r) => r.method === "POST");
     expect(marks.length).toBeGreaterThan(0);
+  });
+
+  test("rows draw their icons in the light and the dark theme and with forced colours; the menu button's icon shows only while its row is hovered or focused or its menu is open", async ({ page, fake }) => {
+    await signIn(page, fake, SEED_USERS.admin);
+    await page.setViewportSize({ width: 1280, height: 900 });
+    await openInbox(page, "view=all&status=any");
+    const frame = page.locator("[data-row-frame]").first();
+    const id = await frame.locator("[data-ticket-row]").evaluate((row) => row.getAttribute("data-ticket-row"));
+    const ticket = fake.state.ticket(id!)!;
+    const stateIcon = frame.locator("[data-state] > .row-icon");
+    const menuButton = page.getByRole("button", { name: `Actions for ticket #${ticket.number}` });
+    const menuIcon = menuButton.locator(".row-icon");
+    const style = (icon: typeof stateIcon) =>
+      icon.evaluate((node) => {
+        const computed = getComputedStyle(node);
+        return { image: computed.backgroundImage, mask: computed.maskImage, visibility: computed.visibility };
+      });
+
+    // Light and dark: the icon is a picture of its own in each theme, not a mask.
+    const light = await style(stateIcon);
+    expect(light.image).toMatch(/^url\(/);
+    expect(light.mask).toBe("none");
+    await page.evaluate(() => document.documentElement.classList.add("dark"));
+    const dark = await style(stateIcon);
+    expect(dark.image).toMatch(/^url\(/);
+    expect(dark.image).not.toBe(light.image);
+    await page.evaluate(() => document.documentElement.classList.remove("dark"));
+    // Forced colours: the shape over the system's text colour.
+    await page.emulateMedia({ forcedColors: "active" });
+    const forced = await style(stateIcon);
+    expect(forced.image).toBe("none");
+    expect(forced.mask).toMatch(/^url\(/);
+    await page.emulateMedia({ forcedColors: "none" });
+
+    await page.mouse.move(0, 0);
+    await expect.poll(async () => (await style(menuIcon)).visibility).toBe("hidden");
+    await frame.hover();
+    await expect.poll(async () => (await style(menuIcon)).visibility).toBe("visible");
+    await page.mouse.move(0, 0);
+    await expect.poll(async () => (await style(menuIcon)).visibility).toBe("hidden");
+    await menuButton.focus();
+    await expect.poll(async () => (await style(menuIcon)).visibility).toBe("visible");
+    await menuButton.blur();
+    await expect.poll(async () => (await style(menuIcon)).visibility).toBe("hidden");
+    // Open from the button, then the pointer and the focus leave for the menu: the icon stays.
+    await menuButton.click();
+    await page.getByRole("menu").waitFor();
+    await page.mouse.move(0, 0);
+    await page.getByRole("menu").getByRole("menuitem").first().focus();
+    await expect.poll(async () => (await style(menuIcon)).visibility).toBe("visible");
+    await page.keyboard.press("Escape");
+    await page.getByRole("menu").waitFor({ state: "detached" });
   });
 });
