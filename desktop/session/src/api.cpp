@@ -170,19 +170,30 @@ ApiResponse ReplyBody::reply(HttpResponse head) {
     return reply;
 }
 
-std::optional<std::string> api_request_url(const url::Url& server, std::string_view path) {
-    std::string base = server.href();
-    std::string joined = join_url(base, path);
-    // The server's written form ends its path with "/" and has neither query nor fragment.
-    if (base.ends_with('/') && base.find_first_of("?#") == std::string::npos && parses_as_written(path))
-        return joined;
+ServerAddress server_address(const url::Url& server) {
+    ServerAddress address{server, server.href()};
+    address.joins_as_written = address.base.ends_with('/') && address.base.find_first_of("?#") == std::string::npos;
+    address.base = trim_trailing_slashes(address.base);
+    return address;
+}
+
+std::optional<std::string> api_request_url(const ServerAddress& server, std::string_view path) {
+    std::string joined;
+    joined.reserve(server.base.size() + path.size());
+    joined += server.base;
+    joined += path;
+    if (server.joins_as_written && parses_as_written(path)) return joined;
     auto target = url::parse(joined);
     if (!target) return std::nullopt;
     return target->href();
 }
 
+std::optional<std::string> api_request_url(const url::Url& server, std::string_view path) {
+    return api_request_url(server_address(server), path);
+}
+
 asio::awaitable<Result<ApiResponse, SessionError>> send_api_request(const HttpClient& client,
-                                                                    const url::Url& server,
+                                                                    const ServerAddress& server,
                                                                     std::string_view access_token,
                                                                     const ApiRequest& request) {
     auto body = request_body(request);

@@ -2,6 +2,7 @@
 #include "internal.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace corvane::session {
 
@@ -72,10 +73,16 @@ bool hides_a_dot_segment(std::string_view segment) {
 }
 
 // Characters that the URL parser copies unchanged into a special URL's path and query.
-bool kept_by_parser(char c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-    return std::string_view("-._~!$&()*+,;=:@/%?").find(c) != std::string_view::npos;
-}
+constexpr std::array<bool, 256> kept_by_parser_table = [] {
+    std::array<bool, 256> kept{};
+    for (int c = 'a'; c <= 'z'; ++c) kept[c] = true;
+    for (int c = 'A'; c <= 'Z'; ++c) kept[c] = true;
+    for (int c = '0'; c <= '9'; ++c) kept[c] = true;
+    for (char c : std::string_view("-._~!$&()*+,;=:@/%?")) kept[static_cast<unsigned char>(c)] = true;
+    return kept;
+}();
+
+bool kept_by_parser(char c) { return kept_by_parser_table[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
@@ -103,7 +110,8 @@ Result<void, SessionError> check_api_path(std::string_view path) {
     if (!part.starts_with("/api/v1/") || part.find("..") != std::string_view::npos ||
         part.find("//") != std::string_view::npos || part.find('\\') != std::string_view::npos)
         return fail(forbidden);
-    if (contains_ascii_lower(part, "%2f") || contains_ascii_lower(part, "%5c")) return fail(forbidden);
+    bool escapes = part.find('%') != std::string_view::npos;
+    if (escapes && (contains_ascii_lower(part, "%2f") || contains_ascii_lower(part, "%5c"))) return fail(forbidden);
     // The path must be its own parsed form; one of characters the parser keeps as they are is.
     if (!parses_as_written(part)) {
         auto parsed = url::parse(std::string(placeholder_origin) + std::string(part));

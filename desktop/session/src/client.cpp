@@ -328,7 +328,7 @@ private:
             return finish(std::move(t), fail(HttpError{HttpError::Kind::Aborted, 0, "the client is shut down"}), done);
         for (const auto& h : t->request.headers) {
             auto bad = [](std::string_view s) {
-                return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+                return std::any_of(s.begin(), s.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
             };
             if (h.name.empty() || bad(h.name) || bad(h.value) || h.name.find(':') != std::string::npos)
                 return finish(std::move(t),
@@ -869,20 +869,28 @@ Result<HttpClient, HttpError> HttpClient::build(HttpClientOptions options) {
     return HttpClient(std::move(engine));
 }
 
-asio::awaitable<Result<HttpResponse, HttpError>> HttpClient::send(HttpRequest request) const {
-    // Keeps the engine alive for the whole request, whatever happens to this copy.
-    std::shared_ptr<Engine> engine = engine_;
-    // GCC 12 may destroy a temporary of a co_await expression twice; the
-    // initiation is therefore a named object holding nothing with a
-    // destructor of its own (the engine is kept alive by the local above),
-    // and the awaiting task's executor is taken from the handler.
-    Engine* raw = engine.get();
-    auto initiation = [raw](auto handler, HttpRequest r) {
+namespace {
+
+// Hands the request to the engine once the awaiting task has suspended. It
+// keeps the engine alive until the answer has been handed over: the
+// initiation stays in the suspended frame until the task resumes.
+struct SendInitiation {
+    std::shared_ptr<HttpClient::Engine> engine;
+
+    template <class Handler>
+    void operator()(Handler&& handler, HttpRequest request) const {
         asio::any_io_executor caller = asio::get_associated_executor(handler);
-        raw->submit(std::move(r), std::move(caller), ResultHandler(std::move(handler)));
-    };
-    co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(Result<HttpResponse, HttpError>)>(
-        initiation, asio::use_awaitable, std::move(request));
+        engine->submit(std::move(request), std::move(caller), ResultHandler(std::forward<Handler>(handler)));
+    }
+};
+
+}  // namespace
+
+// Not a coroutine itself: the awaitable that async_initiate makes is the
+// request's only frame.
+asio::awaitable<Result<HttpResponse, HttpError>> HttpClient::send(HttpRequest request) const {
+    return asio::async_initiate<const asio::use_awaitable_t<>&, void(Result<HttpResponse, HttpError>)>(
+        SendInitiation{engine_}, asio::use_awaitable, std::move(request));
 }
 
 const HttpClientOptions& HttpClient::options() const { return engine_->options(); }

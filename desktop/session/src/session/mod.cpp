@@ -104,6 +104,28 @@ asio::awaitable<SessionState> Session::state() {
 asio::awaitable<void> Session::change_state(const std::function<void(SessionState&)>& change) {
     auto guard = co_await state_mutex_.lock();
     change(state_);
+    state_changed();
+}
+
+void Session::state_changed() {
+    const std::shared_ptr<const ServerAddress>& kept = request_state_.server;
+    if (!state_.server) {
+        request_state_.server.reset();
+    } else if (!kept || kept->url.href() != state_.server->href()) {
+        request_state_.server = std::make_shared<const ServerAddress>(server_address(*state_.server));
+    }
+    request_state_.access_token = state_.access_token;
+}
+
+std::optional<RequestState> Session::try_request_state() {
+    // Free and nobody waiting (the usual case): no wait to set up.
+    if (auto guard = state_mutex_.try_lock()) return request_state_;
+    return std::nullopt;
+}
+
+asio::awaitable<RequestState> Session::request_state() {
+    auto guard = co_await state_mutex_.lock();
+    co_return request_state_;
 }
 
 // ---------------------------------------------------------------- tokens
@@ -170,18 +192,25 @@ asio::awaitable<Result<void, SessionError>> store_tokens(Session& session, const
 asio::awaitable<Result<ApiResponse, SessionError>> authorized_request(Session& session, ApiRequest request) {
     if (auto allowed = check_api_path(request.path); !allowed) co_return fail(std::move(allowed).error());
 
-    SessionState state = co_await session.state();
-    std::optional<url::Url> server = std::move(state.server);
+    RequestState state;
+    if (auto quick = session.try_request_state()) {
+        state = std::move(*quick);
+    } else {
+        state = co_await session.request_state();
+    }
+    std::shared_ptr<const ServerAddress> server = std::move(state.server);
     std::optional<std::string> used = std::move(state.access_token);
 
     if (!server) {
         auto stored = co_await session.load_credentials("server");
         if (!stored) co_return fail(std::move(stored).error());
+        std::optional<url::Url> parsed_server;
         if (*stored) {
-            if (auto parsed = parse_server_address(**stored); parsed) server = std::move(parsed).value();
+            if (auto parsed = parse_server_address(**stored); parsed) parsed_server = std::move(parsed).value();
         }
-        const std::function<void(SessionState&)> set_server = [&](SessionState& s) { s.server = server; };
+        const std::function<void(SessionState&)> set_server = [&](SessionState& s) { s.server = parsed_server; };
         co_await session.change_state(set_server);
+        if (parsed_server) server = std::make_shared<const ServerAddress>(server_address(*parsed_server));
     }
     if (!server) co_return unauthenticated_response();
 
@@ -202,7 +231,7 @@ asio::awaitable<Result<ApiResponse, SessionError>> authorized_request(Session& s
             if (!stored) co_return fail(std::move(stored).error());
             if (*stored) {
                 FormPairs form = {{"grant_type", "refresh_token"}, {"refresh_token", **stored}};
-                auto answer = co_await request_tokens(session.client(), *server, form);
+                auto answer = co_await request_tokens(session.client(), server->url, form);
                 if (!answer) co_return fail(std::move(answer).error());
                 if (std::holds_alternative<Refused>(*answer)) {
                     auto deleted = co_await session.delete_credentials("refresh_token");
@@ -211,7 +240,7 @@ asio::awaitable<Result<ApiResponse, SessionError>> authorized_request(Session& s
                     co_await session.change_state(forget_token);
                 } else {
                     const Tokens& tokens = std::get<Tokens>(*answer);
-                    auto stored_tokens = co_await store_tokens(session, *server, tokens);
+                    auto stored_tokens = co_await store_tokens(session, server->url, tokens);
                     if (!stored_tokens) co_return fail(std::move(stored_tokens).error());
                     fresh = tokens.access_token;
                 }
