@@ -251,14 +251,26 @@ public:
     }
 
 private:
+    struct Transfer;
+
+    // A pooled easy handle and what its callbacks reach, which stays in
+    // place for as long as the handle lives: only the transfer that uses
+    // the handle changes from request to request.
+    struct Handle {
+        CURL* easy = nullptr;
+        Transfer* transfer = nullptr;  // none while the handle is idle
+        char error[CURL_ERROR_SIZE] = {};
+        bool plain_get = true;  // the method options are a plain GET's
+    };
+
     struct Transfer {
         explicit Transfer(ResultHandler h) : handler(std::move(h)) {}
         HttpRequest request;
         HttpResponse response;
         CURL* easy = nullptr;
+        std::unique_ptr<Handle> handle;  // while the transfer has one
         std::string header_text;
         std::vector<curl_slist> header_lines;  // over header_text
-        char error[CURL_ERROR_SIZE] = {};
         bool stopped_by_callback = false;
         bool too_large = false;
         bool head_done = false;  // the final answer's header block is complete
@@ -335,20 +347,20 @@ private:
                               fail(HttpError{HttpError::Kind::InvalidRequest, 0, "a header name or value cannot be sent"}),
                               done);
         }
-        CURL* easy = idle_.empty() ? new_easy() : take_idle();
-        if (easy == nullptr)
+        t->handle = idle_.empty() ? new_handle() : take_idle();
+        if (!t->handle)
             return finish(std::move(t), fail(HttpError{HttpError::Kind::Build, 0, "curl_easy_init failed"}), done);
+        Handle& handle = *t->handle;
+        CURL* easy = handle.easy;
         t->easy = easy;
         Transfer* raw = t.get();
+        handle.transfer = raw;
+        handle.error[0] = '\0';
         const HttpRequest& r = raw->request;
 
         // Everything that differs between requests is set again here; the
-        // rest stays as new_easy() set it.
-        curl_easy_setopt(easy, CURLOPT_PRIVATE, raw);
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, raw->error);
+        // rest stays as new_handle() set it.
         curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, raw);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, raw);
 
         bool with_body = r.send_body || !r.body.empty() || r.method == "POST" || r.method == "PUT" ||
                          r.method == "PATCH";
@@ -384,21 +396,29 @@ private:
             at = text.find('\0', at) + 1;
         }
         // The method, from a plain GET (which clears what an earlier request
-        // on this handle set: a body to post, a HEAD, an upload).
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{-1});
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-        const char* custom = nullptr;
-        if (with_body) {
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.body.data());
-            if (r.method != "POST") custom = r.method.c_str();
-        } else if (r.method == "HEAD") {
-            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-        } else if (r.method != "GET") {
-            custom = r.method.c_str();
+        // on this handle set: a body to post, a HEAD, an upload); a handle
+        // whose last request was a plain GET is in that state already.
+        bool plain_get = !with_body && r.method == "GET";
+        if (!handle.plain_get) {
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{-1});
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
         }
-        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, custom);
+        handle.plain_get = plain_get;
+        if (!plain_get) {
+            const char* custom = nullptr;
+            if (with_body) {
+                curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+                curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.body.data());
+                if (r.method != "POST") custom = r.method.c_str();
+            } else if (r.method == "HEAD") {
+                curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+            } else {
+                custom = r.method.c_str();
+            }
+            if (custom != nullptr) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, custom);
+        }
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, lines == 0 ? nullptr : raw->header_lines.data());
 
         CURLMcode added = curl_multi_add_handle(multi_, easy);
@@ -411,9 +431,14 @@ private:
     }
 
     // A handle with the options that every request of this client shares.
-    CURL* new_easy() {
+    std::unique_ptr<Handle> new_handle() {
         CURL* easy = curl_easy_init();
         if (easy == nullptr) return nullptr;
+        auto handle = std::make_unique<Handle>();
+        handle->easy = easy;
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, handle->error);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, handle.get());
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, handle.get());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Engine::open_socket);
@@ -432,31 +457,29 @@ private:
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.total_limit.count()));
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Engine::on_header);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Engine::on_body);
-        return easy;
+        return handle;
     }
 
-    CURL* take_idle() {
-        CURL* easy = idle_.back();
+    std::unique_ptr<Handle> take_idle() {
+        std::unique_ptr<Handle> handle = std::move(idle_.back());
         idle_.pop_back();
-        return easy;
+        return handle;
     }
 
     void release_easy(Transfer& t) {
-        if (t.easy == nullptr) return;
+        t.easy = nullptr;
+        if (!t.handle) return;
+        std::unique_ptr<Handle> handle = std::move(t.handle);
+        handle->transfer = nullptr;
         if (multi_ != nullptr && idle_.size() < 16) {
             // Kept configured for the next request (begin() sets the rest
             // again); nothing of this transfer's stays reachable from it.
-            curl_easy_setopt(t.easy, CURLOPT_PRIVATE, nullptr);
-            curl_easy_setopt(t.easy, CURLOPT_ERRORBUFFER, nullptr);
-            curl_easy_setopt(t.easy, CURLOPT_HEADERDATA, nullptr);
-            curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, nullptr);
-            curl_easy_setopt(t.easy, CURLOPT_HTTPHEADER, nullptr);
-            curl_easy_setopt(t.easy, CURLOPT_POSTFIELDS, nullptr);
-            idle_.push_back(t.easy);
+            curl_easy_setopt(handle->easy, CURLOPT_HTTPHEADER, nullptr);
+            if (!handle->plain_get) curl_easy_setopt(handle->easy, CURLOPT_POSTFIELDS, nullptr);
+            idle_.push_back(std::move(handle));
         } else {
-            curl_easy_cleanup(t.easy);
+            curl_easy_cleanup(handle->easy);
         }
-        t.easy = nullptr;
     }
 
     void finish(std::unique_ptr<Transfer> t, Result<HttpResponse, HttpError> result, Completions& done) {
@@ -486,7 +509,7 @@ private:
                                        : t->stopped_by_callback ? HttpError::Kind::Aborted
                                                                 : kind_of(code);
                 std::string detail = t->too_large ? "the answer is longer than the request allows"
-                                     : t->error[0] != '\0' ? std::string(t->error)
+                                     : t->handle && t->handle->error[0] != '\0' ? std::string(t->handle->error)
                                                            : std::string(curl_easy_strerror(code));
                 HttpError e{kind, code, std::move(detail), t->head_done ? t->response.status : std::uint16_t{0}};
                 finish(std::move(t), fail(std::move(e)), done);
@@ -495,7 +518,7 @@ private:
     }
 
     static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
-        auto* t = static_cast<Transfer*>(user);
+        Transfer* t = static_cast<Handle*>(user)->transfer;
         std::string_view line(data, size * count);
         if (line.starts_with("HTTP/")) {
             t->response.headers.clear();  // a new status block (100 Continue before the final answer)
@@ -537,7 +560,7 @@ private:
     }
 
     static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-        auto* t = static_cast<Transfer*>(user);
+        Transfer* t = static_cast<Handle*>(user)->transfer;
         std::string_view piece(data, size * count);
         t->received += piece.size();
         if (t->request.max_body != 0 && t->received > t->request.max_body) {
@@ -836,7 +859,7 @@ private:
         if (timer_) timer_->cancel();
         deadline_.reset();
         CURLM* multi = std::exchange(multi_, nullptr);
-        for (CURL* easy : idle_) curl_easy_cleanup(easy);
+        for (auto& handle : idle_) curl_easy_cleanup(handle->easy);
         idle_.clear();
         curl_multi_cleanup(multi);
     }
@@ -857,7 +880,7 @@ private:
     std::unordered_map<curl_socket_t, std::shared_ptr<Watch>> watches_;
     std::unordered_map<curl_socket_t, int> connections_;  // opened by open_socket, not closed yet (family)
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> transfers_;
-    std::vector<CURL*> idle_;
+    std::vector<std::unique_ptr<Handle>> idle_;
     bool pump_watching_ = false;       // a pump watches, or is queued to
     std::thread::id pump_thread_;      // the pool thread that runs the pump now
     std::uint64_t pump_generation_ = 0;  // only the latest pump goes on
