@@ -208,8 +208,13 @@ asio::awaitable<Result<ApiResponse, SessionError>> send_api_request(const HttpCl
     HttpRequest http;
     http.method = std::string(method_name(request.method));
     http.url = std::move(*target);
-    std::string authorization = "Bearer " + std::string(access_token);
+    std::string authorization;
+    authorization.reserve(sizeof "Bearer " + access_token.size());
+    authorization += "Bearer ";
+    authorization += access_token;
     if (!is_header_safe(authorization)) co_return fail(invalid("the access token cannot be sent in a header"));
+    // Room for every header this function may set.
+    http.headers.reserve(5);
     // Kept out of diagnostics: the client logs no headers.
     http.headers.push_back({"Authorization", std::move(authorization)});
     if (*body) {

@@ -229,11 +229,20 @@ public:
 
     // Hands the request to curl on the calling thread; the result goes to
     // caller, which is kept from running out of work meanwhile.
-    void submit(HttpRequest request, asio::any_io_executor caller, ResultHandler handler) {
+    struct Transfer;
+
+    // A transfer for the request, made before the awaiting task suspends;
+    // only the pointer travels on to submit().
+    static std::unique_ptr<Transfer> prepare(HttpRequest request) {
+        auto transfer = std::make_unique<Transfer>();
+        transfer->request = std::move(request);
+        return transfer;
+    }
+
+    void submit(std::unique_ptr<Transfer> transfer, asio::any_io_executor caller, ResultHandler handler) {
         // Constructed in place: the handler type of Boost 1.81 must not be
         // move-assigned (its move assignment copies itself without end).
-        auto transfer = std::make_unique<Transfer>(std::move(handler));
-        transfer->request = std::move(request);
+        transfer->handler.emplace(std::move(handler));
         transfer->work = asio::prefer(caller, asio::execution::outstanding_work.tracked);
         Completions done;
         {
@@ -251,8 +260,6 @@ public:
     }
 
 private:
-    struct Transfer;
-
     // A pooled easy handle and what its callbacks reach, which stays in
     // place for as long as the handle lives: only the transfer that uses
     // the handle changes from request to request.
@@ -263,21 +270,23 @@ private:
         bool plain_get = true;  // the method options are a plain GET's
     };
 
+public:
     struct Transfer {
-        explicit Transfer(ResultHandler h) : handler(std::move(h)) {}
         HttpRequest request;
         HttpResponse response;
         CURL* easy = nullptr;
         std::unique_ptr<Handle> handle;  // while the transfer has one
         std::string header_text;
-        std::vector<curl_slist> header_lines;  // over header_text
+        boost::container::small_vector<curl_slist, 4> header_lines;  // over header_text
         bool stopped_by_callback = false;
         bool too_large = false;
         bool head_done = false;  // the final answer's header block is complete
         std::uint64_t received = 0;
         asio::any_io_executor work;
-        ResultHandler handler;
+        std::optional<ResultHandler> handler;  // set once, by submit()
     };
+
+private:
 
     struct Completion {
         std::unique_ptr<Transfer> transfer;
@@ -320,7 +329,7 @@ private:
     static void deliver(Completions& done, bool here) {
         for (Completion& c : done) {
             asio::any_io_executor ex = std::move(c.transfer->work);
-            auto resume = [h = std::move(c.transfer->handler), r = std::move(c.result)]() mutable {
+            auto resume = [h = std::move(*c.transfer->handler), r = std::move(c.result)]() mutable {
                 std::move(h)(std::move(r));
             };
             c.transfer.reset();  // the request's body and callbacks go before the task resumes
@@ -901,9 +910,9 @@ struct SendInitiation {
     std::shared_ptr<HttpClient::Engine> engine;
 
     template <class Handler>
-    void operator()(Handler&& handler, HttpRequest request) const {
+    void operator()(Handler&& handler, std::unique_ptr<HttpClient::Engine::Transfer> transfer) const {
         asio::any_io_executor caller = asio::get_associated_executor(handler);
-        engine->submit(std::move(request), std::move(caller), ResultHandler(std::forward<Handler>(handler)));
+        engine->submit(std::move(transfer), std::move(caller), ResultHandler(std::forward<Handler>(handler)));
     }
 };
 
@@ -913,7 +922,7 @@ struct SendInitiation {
 // request's only frame.
 asio::awaitable<Result<HttpResponse, HttpError>> HttpClient::send(HttpRequest request) const {
     return asio::async_initiate<const asio::use_awaitable_t<>&, void(Result<HttpResponse, HttpError>)>(
-        SendInitiation{engine_}, asio::use_awaitable, std::move(request));
+        SendInitiation{engine_}, asio::use_awaitable, Engine::prepare(std::move(request)));
 }
 
 const HttpClientOptions& HttpClient::options() const { return engine_->options(); }
