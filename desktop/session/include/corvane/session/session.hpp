@@ -139,10 +139,11 @@ public:
     asio::awaitable<SessionState> state();
     // Changes the state under the state mutex; change must not suspend.
     asio::awaitable<void> change_state(const std::function<void(SessionState&)>& change);
-    // The server and token, copied under the state mutex; the first without
-    // a wait, and none when the mutex is held or waited for.
+    // The server and token, copied under the state mutex; the second
+    // without a wait, false (and out unchanged) when the mutex is held or
+    // waited for.
     asio::awaitable<RequestState> request_state();
-    std::optional<RequestState> try_request_state();
+    bool try_request_state(RequestState& out);
     // Held for the whole of one token refresh, and by sign-in and sign-out
     // while they replace the tokens. Never taken while the state mutex is.
     AsyncMutex& refresh_lock() { return refresh_lock_; }
