@@ -11,16 +11,20 @@
 // included) per request, "cpu_us" its CPU time (all threads) per request.
 //
 // What a forwarded request still costs beyond the direct one: the session's
-// own work (path check, state copy, URL, reply record), curl's multi
-// interface instead of its easy one, the coroutine frames and the pool
-// thread that watches the client's sockets (its own context, so no second
-// worker is woken per answer; the figure still depends on how busy the
-// machine is). The caller on another thread adds the way to a worker and
-// back (two wake-ups: to the worker, which then watches the answer itself,
-// and back to the caller). Per small answer the client's thread makes one
-// epoll wait and two one-byte peeks (a connection's registration is kept,
-// not re-armed per wait) besides curl's own calls; a profile shows the rest
-// spread thinly over curl, the run time (scheduler, coroutine frames,
+// own work (path check, state copy, URL join, request headers, reply record;
+// the server's written form is made once per address, not per request),
+// curl's multi interface instead of its easy one, three coroutine frames
+// (the 401 rule's, send_api_request's and the client's initiation; the first
+// is too large for Asio's frame cache), the answer moved from frame to frame,
+// and the pool thread that watches the client's sockets (its own context,
+// so no second worker is woken per answer; the figure still depends on how
+// busy the machine is). The caller on another thread adds the way to a
+// worker and back (two wake-ups: to the worker, which then watches the answer
+// itself, and back to the caller). Per small answer the client's thread makes
+// one epoll wait and two one-byte peeks (a connection's registration is kept,
+// not re-armed per wait) besides curl's own calls; counted instructions (the
+// whole process, under callgrind) show the rest spread thinly over curl's
+// multi interface, allocations, the run time (scheduler, reactor, frames,
 // handlers) and strings, with no single large part. "thread_cpu_us" is the
 // CPU time per request of the thread that runs the client's side (the task
 // and the pump, which stay on one worker; "moved" counts the times they did

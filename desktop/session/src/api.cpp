@@ -170,35 +170,54 @@ ApiResponse ReplyBody::reply(HttpResponse head) {
     return reply;
 }
 
-std::optional<std::string> api_request_url(const url::Url& server, std::string_view path) {
-    std::string base = server.href();
-    std::string joined = join_url(base, path);
-    // The server's written form ends its path with "/" and has neither query nor fragment.
-    if (base.ends_with('/') && base.find_first_of("?#") == std::string::npos && parses_as_written(path))
-        return joined;
+ServerAddress server_address(const url::Url& server) {
+    ServerAddress address{server, server.href()};
+    address.joins_as_written = address.base.ends_with('/') && address.base.find_first_of("?#") == std::string::npos;
+    address.base = trim_trailing_slashes(address.base);
+    return address;
+}
+
+std::optional<std::string> api_request_url(const ServerAddress& server, std::string_view path) {
+    std::string joined;
+    joined.reserve(server.base.size() + path.size());
+    joined += server.base;
+    joined += path;
+    if (server.joins_as_written && parses_as_written(path)) return joined;
     auto target = url::parse(joined);
     if (!target) return std::nullopt;
     return target->href();
 }
 
-asio::awaitable<Result<ApiResponse, SessionError>> send_api_request(const HttpClient& client,
-                                                                    const url::Url& server,
-                                                                    std::string_view access_token,
-                                                                    const ApiRequest& request) {
+std::optional<std::string> api_request_url(const url::Url& server, std::string_view path) {
+    return api_request_url(server_address(server), path);
+}
+
+namespace {
+
+// The HTTP request for the page's request, or the error that ends it before
+// anything is sent. Outside the coroutine below, so that its pieces take no
+// room in the coroutine's frame.
+Result<HttpRequest, SessionError> api_http_request(const ServerAddress& server, std::string_view access_token,
+                                                   const ApiRequest& request) {
     auto body = request_body(request);
-    if (!body) co_return fail(std::move(body).error());
+    if (!body) return fail(std::move(body).error());
 
     auto invalid = [](std::string detail) {
         return SessionError::network(HttpError{HttpError::Kind::InvalidRequest, 0, std::move(detail)});
     };
     auto target = api_request_url(server, request.path);
-    if (!target) co_return fail(invalid("the request URL does not parse"));
+    if (!target) return fail(invalid("the request URL does not parse"));
 
     HttpRequest http;
     http.method = std::string(method_name(request.method));
     http.url = std::move(*target);
-    std::string authorization = "Bearer " + std::string(access_token);
-    if (!is_header_safe(authorization)) co_return fail(invalid("the access token cannot be sent in a header"));
+    std::string authorization;
+    authorization.reserve(sizeof "Bearer " + access_token.size());
+    authorization += "Bearer ";
+    authorization += access_token;
+    if (!is_header_safe(authorization)) return fail(invalid("the access token cannot be sent in a header"));
+    // Room for every header this function may set.
+    http.headers.reserve(5);
     // Kept out of diagnostics: the client logs no headers.
     http.headers.push_back({"Authorization", std::move(authorization)});
     if (*body) {
@@ -213,21 +232,35 @@ asio::awaitable<Result<ApiResponse, SessionError>> send_api_request(const HttpCl
     };
     for (const auto& [name, value] : optional_headers) {
         if (!*value) continue;
-        if (!is_header_safe(**value)) co_return fail(invalid("a header value holds a control character"));
+        if (!is_header_safe(**value)) return fail(invalid("a header value holds a control character"));
         http.headers.push_back({std::string(name), **value});
     }
+    http.max_body = max_answer_body;
+    return http;
+}
 
+Result<ApiResponse, SessionError> api_reply(ReplyBody& body, Result<HttpResponse, HttpError> answer) {
+    if (!answer) return fail(SessionError::network(std::move(answer).error()));
+    return body.reply(std::move(answer).value());
+}
+
+}  // namespace
+
+asio::awaitable<Result<ApiResponse, SessionError>> send_api_request(const HttpClient& client,
+                                                                    const ServerAddress& server,
+                                                                    std::string_view access_token,
+                                                                    const ApiRequest& request) {
+    auto http = api_http_request(server, access_token, request);
+    if (!http) co_return fail(std::move(http).error());
     // The body goes straight into the reply's form as it arrives, and no
     // more of it than the bound allows is ever held.
     ReplyBody body_so_far;
-    http.max_body = max_answer_body;
-    http.on_piece_with_head = [&body_so_far](std::string_view piece, const HttpResponse& head) {
+    http->on_piece_with_head = [&body_so_far](std::string_view piece, const HttpResponse& head) {
         body_so_far.add(piece, head);
         return true;
     };
-    auto answer = co_await client.send(std::move(http));
-    if (!answer) co_return fail(SessionError::network(std::move(answer).error()));
-    co_return body_so_far.reply(std::move(answer).value());
+    auto answer = co_await client.send(std::move(*http));
+    co_return api_reply(body_so_far, std::move(answer));
 }
 
 Result<ApiRequest, std::string> api_request_from_json(const nlohmann::json& value) {

@@ -2,6 +2,7 @@
 #include "internal.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace corvane::session {
 
@@ -72,28 +73,40 @@ bool hides_a_dot_segment(std::string_view segment) {
 }
 
 // Characters that the URL parser copies unchanged into a special URL's path and query.
-bool kept_by_parser(char c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-    return std::string_view("-._~!$&()*+,;=:@/%?").find(c) != std::string_view::npos;
-}
+constexpr std::array<bool, 256> kept_by_parser_table = [] {
+    std::array<bool, 256> kept{};
+    for (int c = 'a'; c <= 'z'; ++c) kept[c] = true;
+    for (int c = 'A'; c <= 'Z'; ++c) kept[c] = true;
+    for (int c = '0'; c <= '9'; ++c) kept[c] = true;
+    for (char c : std::string_view("-._~!$&()*+,;=:@/%?")) kept[static_cast<unsigned char>(c)] = true;
+    return kept;
+}();
+
+bool kept_by_parser(char c) { return kept_by_parser_table[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
 bool parses_as_written(std::string_view path) {
     if (!path.starts_with('/')) return false;
-    for (char c : path)
+    // One pass: every character one the parser keeps; in the path part (before the first "?") no
+    // "%2e" (it may stand for a dot of a dot segment) and no segment made of dots only.
+    std::size_t n = path.size(), segment = 1;
+    bool only_dots = true, query = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        char c = path[i];
         if (!kept_by_parser(c)) return false;
-    std::string_view part = path.substr(0, path.find('?'));
-    // "%2e" may stand for a dot of a dot segment.
-    for (std::size_t i = 0; i + 2 < part.size(); ++i)
-        if (part[i] == '%' && part[i + 1] == '2' && (part[i + 2] == 'e' || part[i + 2] == 'E')) return false;
-    for (std::size_t start = 1; start <= part.size();) {
-        std::size_t end = std::min(part.find('/', start), part.size());
-        std::string_view segment = part.substr(start, end - start);
-        if (!segment.empty() && segment.find_first_not_of('.') == std::string_view::npos) return false;
-        start = end + 1;
+        if (query) continue;
+        if (c == '/' || c == '?') {
+            if (i > segment && only_dots) return false;
+            segment = i + 1;
+            only_dots = true;
+            query = c == '?';
+        } else if (c != '.') {
+            only_dots = false;
+            if (c == '%' && i + 2 < n && path[i + 1] == '2' && (path[i + 2] == 'e' || path[i + 2] == 'E')) return false;
+        }
     }
-    return true;
+    return query || n <= segment || !only_dots;
 }
 
 Result<void, SessionError> check_api_path(std::string_view path) {
@@ -103,7 +116,8 @@ Result<void, SessionError> check_api_path(std::string_view path) {
     if (!part.starts_with("/api/v1/") || part.find("..") != std::string_view::npos ||
         part.find("//") != std::string_view::npos || part.find('\\') != std::string_view::npos)
         return fail(forbidden);
-    if (contains_ascii_lower(part, "%2f") || contains_ascii_lower(part, "%5c")) return fail(forbidden);
+    bool escapes = part.find('%') != std::string_view::npos;
+    if (escapes && (contains_ascii_lower(part, "%2f") || contains_ascii_lower(part, "%5c"))) return fail(forbidden);
     // The path must be its own parsed form; one of characters the parser keeps as they are is.
     if (!parses_as_written(part)) {
         auto parsed = url::parse(std::string(placeholder_origin) + std::string(part));

@@ -229,11 +229,20 @@ public:
 
     // Hands the request to curl on the calling thread; the result goes to
     // caller, which is kept from running out of work meanwhile.
-    void submit(HttpRequest request, asio::any_io_executor caller, ResultHandler handler) {
+    struct Transfer;
+
+    // A transfer for the request, made before the awaiting task suspends;
+    // only the pointer travels on to submit().
+    static std::unique_ptr<Transfer> prepare(HttpRequest request) {
+        auto transfer = std::make_unique<Transfer>();
+        transfer->request = std::move(request);
+        return transfer;
+    }
+
+    void submit(std::unique_ptr<Transfer> transfer, asio::any_io_executor caller, ResultHandler handler) {
         // Constructed in place: the handler type of Boost 1.81 must not be
         // move-assigned (its move assignment copies itself without end).
-        auto transfer = std::make_unique<Transfer>(std::move(handler));
-        transfer->request = std::move(request);
+        transfer->handler.emplace(std::move(handler));
         transfer->work = asio::prefer(caller, asio::execution::outstanding_work.tracked);
         Completions done;
         {
@@ -251,21 +260,33 @@ public:
     }
 
 private:
+    // A pooled easy handle and what its callbacks reach, which stays in
+    // place for as long as the handle lives: only the transfer that uses
+    // the handle changes from request to request.
+    struct Handle {
+        CURL* easy = nullptr;
+        Transfer* transfer = nullptr;  // none while the handle is idle
+        char error[CURL_ERROR_SIZE] = {};
+        bool plain_get = true;  // the method options are a plain GET's
+    };
+
+public:
     struct Transfer {
-        explicit Transfer(ResultHandler h) : handler(std::move(h)) {}
         HttpRequest request;
         HttpResponse response;
         CURL* easy = nullptr;
+        std::unique_ptr<Handle> handle;  // while the transfer has one
         std::string header_text;
-        std::vector<curl_slist> header_lines;  // over header_text
-        char error[CURL_ERROR_SIZE] = {};
+        boost::container::small_vector<curl_slist, 4> header_lines;  // over header_text
         bool stopped_by_callback = false;
         bool too_large = false;
         bool head_done = false;  // the final answer's header block is complete
         std::uint64_t received = 0;
         asio::any_io_executor work;
-        ResultHandler handler;
+        std::optional<ResultHandler> handler;  // set once, by submit()
     };
+
+private:
 
     struct Completion {
         std::unique_ptr<Transfer> transfer;
@@ -308,7 +329,7 @@ private:
     static void deliver(Completions& done, bool here) {
         for (Completion& c : done) {
             asio::any_io_executor ex = std::move(c.transfer->work);
-            auto resume = [h = std::move(c.transfer->handler), r = std::move(c.result)]() mutable {
+            auto resume = [h = std::move(*c.transfer->handler), r = std::move(c.result)]() mutable {
                 std::move(h)(std::move(r));
             };
             c.transfer.reset();  // the request's body and callbacks go before the task resumes
@@ -328,27 +349,27 @@ private:
             return finish(std::move(t), fail(HttpError{HttpError::Kind::Aborted, 0, "the client is shut down"}), done);
         for (const auto& h : t->request.headers) {
             auto bad = [](std::string_view s) {
-                return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+                return std::any_of(s.begin(), s.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
             };
             if (h.name.empty() || bad(h.name) || bad(h.value) || h.name.find(':') != std::string::npos)
                 return finish(std::move(t),
                               fail(HttpError{HttpError::Kind::InvalidRequest, 0, "a header name or value cannot be sent"}),
                               done);
         }
-        CURL* easy = idle_.empty() ? new_easy() : take_idle();
-        if (easy == nullptr)
+        t->handle = idle_.empty() ? new_handle() : take_idle();
+        if (!t->handle)
             return finish(std::move(t), fail(HttpError{HttpError::Kind::Build, 0, "curl_easy_init failed"}), done);
+        Handle& handle = *t->handle;
+        CURL* easy = handle.easy;
         t->easy = easy;
         Transfer* raw = t.get();
+        handle.transfer = raw;
+        handle.error[0] = '\0';
         const HttpRequest& r = raw->request;
 
         // Everything that differs between requests is set again here; the
-        // rest stays as new_easy() set it.
-        curl_easy_setopt(easy, CURLOPT_PRIVATE, raw);
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, raw->error);
+        // rest stays as new_handle() set it.
         curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, raw);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, raw);
 
         bool with_body = r.send_body || !r.body.empty() || r.method == "POST" || r.method == "PUT" ||
                          r.method == "PATCH";
@@ -384,21 +405,29 @@ private:
             at = text.find('\0', at) + 1;
         }
         // The method, from a plain GET (which clears what an earlier request
-        // on this handle set: a body to post, a HEAD, an upload).
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{-1});
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-        const char* custom = nullptr;
-        if (with_body) {
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.body.data());
-            if (r.method != "POST") custom = r.method.c_str();
-        } else if (r.method == "HEAD") {
-            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-        } else if (r.method != "GET") {
-            custom = r.method.c_str();
+        // on this handle set: a body to post, a HEAD, an upload); a handle
+        // whose last request was a plain GET is in that state already.
+        bool plain_get = !with_body && r.method == "GET";
+        if (!handle.plain_get) {
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{-1});
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
         }
-        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, custom);
+        handle.plain_get = plain_get;
+        if (!plain_get) {
+            const char* custom = nullptr;
+            if (with_body) {
+                curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+                curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.body.data());
+                if (r.method != "POST") custom = r.method.c_str();
+            } else if (r.method == "HEAD") {
+                curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+            } else {
+                custom = r.method.c_str();
+            }
+            if (custom != nullptr) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, custom);
+        }
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, lines == 0 ? nullptr : raw->header_lines.data());
 
         CURLMcode added = curl_multi_add_handle(multi_, easy);
@@ -411,9 +440,14 @@ private:
     }
 
     // A handle with the options that every request of this client shares.
-    CURL* new_easy() {
+    std::unique_ptr<Handle> new_handle() {
         CURL* easy = curl_easy_init();
         if (easy == nullptr) return nullptr;
+        auto handle = std::make_unique<Handle>();
+        handle->easy = easy;
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, handle->error);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, handle.get());
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, handle.get());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Engine::open_socket);
@@ -432,31 +466,29 @@ private:
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.total_limit.count()));
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Engine::on_header);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Engine::on_body);
-        return easy;
+        return handle;
     }
 
-    CURL* take_idle() {
-        CURL* easy = idle_.back();
+    std::unique_ptr<Handle> take_idle() {
+        std::unique_ptr<Handle> handle = std::move(idle_.back());
         idle_.pop_back();
-        return easy;
+        return handle;
     }
 
     void release_easy(Transfer& t) {
-        if (t.easy == nullptr) return;
+        t.easy = nullptr;
+        if (!t.handle) return;
+        std::unique_ptr<Handle> handle = std::move(t.handle);
+        handle->transfer = nullptr;
         if (multi_ != nullptr && idle_.size() < 16) {
             // Kept configured for the next request (begin() sets the rest
             // again); nothing of this transfer's stays reachable from it.
-            curl_easy_setopt(t.easy, CURLOPT_PRIVATE, nullptr);
-            curl_easy_setopt(t.easy, CURLOPT_ERRORBUFFER, nullptr);
-            curl_easy_setopt(t.easy, CURLOPT_HEADERDATA, nullptr);
-            curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, nullptr);
-            curl_easy_setopt(t.easy, CURLOPT_HTTPHEADER, nullptr);
-            curl_easy_setopt(t.easy, CURLOPT_POSTFIELDS, nullptr);
-            idle_.push_back(t.easy);
+            curl_easy_setopt(handle->easy, CURLOPT_HTTPHEADER, nullptr);
+            if (!handle->plain_get) curl_easy_setopt(handle->easy, CURLOPT_POSTFIELDS, nullptr);
+            idle_.push_back(std::move(handle));
         } else {
-            curl_easy_cleanup(t.easy);
+            curl_easy_cleanup(handle->easy);
         }
-        t.easy = nullptr;
     }
 
     void finish(std::unique_ptr<Transfer> t, Result<HttpResponse, HttpError> result, Completions& done) {
@@ -486,7 +518,7 @@ private:
                                        : t->stopped_by_callback ? HttpError::Kind::Aborted
                                                                 : kind_of(code);
                 std::string detail = t->too_large ? "the answer is longer than the request allows"
-                                     : t->error[0] != '\0' ? std::string(t->error)
+                                     : t->handle && t->handle->error[0] != '\0' ? std::string(t->handle->error)
                                                            : std::string(curl_easy_strerror(code));
                 HttpError e{kind, code, std::move(detail), t->head_done ? t->response.status : std::uint16_t{0}};
                 finish(std::move(t), fail(std::move(e)), done);
@@ -495,7 +527,7 @@ private:
     }
 
     static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
-        auto* t = static_cast<Transfer*>(user);
+        Transfer* t = static_cast<Handle*>(user)->transfer;
         std::string_view line(data, size * count);
         if (line.starts_with("HTTP/")) {
             t->response.headers.clear();  // a new status block (100 Continue before the final answer)
@@ -537,7 +569,7 @@ private:
     }
 
     static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-        auto* t = static_cast<Transfer*>(user);
+        Transfer* t = static_cast<Handle*>(user)->transfer;
         std::string_view piece(data, size * count);
         t->received += piece.size();
         if (t->request.max_body != 0 && t->received > t->request.max_body) {
@@ -836,7 +868,7 @@ private:
         if (timer_) timer_->cancel();
         deadline_.reset();
         CURLM* multi = std::exchange(multi_, nullptr);
-        for (CURL* easy : idle_) curl_easy_cleanup(easy);
+        for (auto& handle : idle_) curl_easy_cleanup(handle->easy);
         idle_.clear();
         curl_multi_cleanup(multi);
     }
@@ -857,7 +889,7 @@ private:
     std::unordered_map<curl_socket_t, std::shared_ptr<Watch>> watches_;
     std::unordered_map<curl_socket_t, int> connections_;  // opened by open_socket, not closed yet (family)
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> transfers_;
-    std::vector<CURL*> idle_;
+    std::vector<std::unique_ptr<Handle>> idle_;
     bool pump_watching_ = false;       // a pump watches, or is queued to
     std::thread::id pump_thread_;      // the pool thread that runs the pump now
     std::uint64_t pump_generation_ = 0;  // only the latest pump goes on
@@ -869,20 +901,28 @@ Result<HttpClient, HttpError> HttpClient::build(HttpClientOptions options) {
     return HttpClient(std::move(engine));
 }
 
-asio::awaitable<Result<HttpResponse, HttpError>> HttpClient::send(HttpRequest request) const {
-    // Keeps the engine alive for the whole request, whatever happens to this copy.
-    std::shared_ptr<Engine> engine = engine_;
-    // GCC 12 may destroy a temporary of a co_await expression twice; the
-    // initiation is therefore a named object holding nothing with a
-    // destructor of its own (the engine is kept alive by the local above),
-    // and the awaiting task's executor is taken from the handler.
-    Engine* raw = engine.get();
-    auto initiation = [raw](auto handler, HttpRequest r) {
+namespace {
+
+// Hands the request to the engine once the awaiting task has suspended. It
+// keeps the engine alive until the answer has been handed over: the
+// initiation stays in the suspended frame until the task resumes.
+struct SendInitiation {
+    std::shared_ptr<HttpClient::Engine> engine;
+
+    template <class Handler>
+    void operator()(Handler&& handler, std::unique_ptr<HttpClient::Engine::Transfer> transfer) const {
         asio::any_io_executor caller = asio::get_associated_executor(handler);
-        raw->submit(std::move(r), std::move(caller), ResultHandler(std::move(handler)));
-    };
-    co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(Result<HttpResponse, HttpError>)>(
-        initiation, asio::use_awaitable, std::move(request));
+        engine->submit(std::move(transfer), std::move(caller), ResultHandler(std::forward<Handler>(handler)));
+    }
+};
+
+}  // namespace
+
+// Not a coroutine itself: the awaitable that async_initiate makes is the
+// request's only frame.
+asio::awaitable<Result<HttpResponse, HttpError>> HttpClient::send(HttpRequest request) const {
+    return asio::async_initiate<const asio::use_awaitable_t<>&, void(Result<HttpResponse, HttpError>)>(
+        SendInitiation{engine_}, asio::use_awaitable, Engine::prepare(std::move(request)));
 }
 
 const HttpClientOptions& HttpClient::options() const { return engine_->options(); }

@@ -191,6 +191,12 @@ std::optional<std::string> replaced_utf8(std::string_view bytes) {
     bool replaced = false;
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     while (i < n) {
+        // Runs of ASCII eight bytes at a time.
+        for (std::uint64_t word; i + 8 <= n; i += 8) {
+            std::memcpy(&word, b + i, 8);
+            if ((word & 0x8080808080808080ull) != 0) break;
+        }
+        if (i >= n) break;
         if (b[i] < 0x80) {
             ++i;
             continue;
@@ -268,6 +274,8 @@ std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t i) {
 
 bool ascii_iequal(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
+    // Equal bytes are equal in any case (the usual match).
+    if (a == b) return true;
     for (std::size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
         if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');

@@ -86,15 +86,27 @@ inline constexpr std::size_t max_answer_body = 32 * 1024 * 1024;
 // None when the request has no body; BadRequest for the malformed ones.
 Result<std::optional<RequestBody>, SessionError> request_body(const ApiRequest& request);
 
+// A server address and its written form without the trailing "/" (what join_url makes of it),
+// made once for the many requests that go to it.
+struct ServerAddress {
+    url::Url url;
+    std::string base;
+    // The written form ends its path with "/" and has neither query nor fragment: a path joined
+    // to it that the parser would keep as written makes the request's address as it is.
+    bool joins_as_written = false;
+};
+ServerAddress server_address(const url::Url& server);
+
 // The address a page's request goes to: the server's address joined with the path, as the URL
 // parser writes it (none when it does not parse). A path and query made only of characters that
 // the parser keeps as they are, with no segment it could take for a dot segment, already are that
 // form and are not parsed again.
+std::optional<std::string> api_request_url(const ServerAddress& server, std::string_view path);
 std::optional<std::string> api_request_url(const url::Url& server, std::string_view path);
 
 // One request with the bearer token; turns the answer into the reply record.
 asio::awaitable<Result<ApiResponse, SessionError>> send_api_request(const HttpClient& client,
-                                                                    const url::Url& server,
+                                                                    const ServerAddress& server,
                                                                     std::string_view access_token,
                                                                     const ApiRequest& request);
 // The reply record for one HTTP answer (text or binary body by type).

@@ -153,6 +153,21 @@ TEST(ApiRequestUrl, EqualsTheParsersFormOfTheJoinedAddress) {
         }
     }
     EXPECT_GT(unparsed, checked / 10) << "many of the paths are already in the parser's form";
+
+    // Addresses that no sign-in makes but the state may hold: with a path (with or without its
+    // closing "/"), a query, a fragment, a port, upper-case letters the parser lowers.
+    const char* unusual[] = {"http://127.0.0.1:8787/base/", "https://h.example/a/b", "https://h.example/?q=1",
+                             "https://h.example/#top",      "HTTPS://H.Example:8443//", "https://h.example/%7e/"};
+    for (const char* address : unusual) {
+        auto server = url::parse(address);
+        ASSERT_TRUE(server.ok()) << address;
+        for (const std::string& path : {std::string("/api/v1/x"), std::string("/api/v1/a b"), std::string("/api/v1/x?y=1")}) {
+            auto parsed = url::parse(join_url(server->href(), path));
+            auto url = api_request_url(*server, path);
+            ASSERT_EQ(url.has_value(), parsed.ok()) << address << " " << path;
+            if (url) EXPECT_EQ(*url, parsed->href()) << address << " " << path;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- request_body

@@ -165,10 +165,13 @@ TEST(HttpClientSequence, EachRequestSendsOnlyWhatItAsksFor) {
         {"GET", "/d", {}, std::nullopt, nullptr, nullptr, "GET /d"},
         {"PUT", "/e", {}, "", nullptr, "0", "PUT /e"},
         {"DELETE", "/f", {}, std::nullopt, nullptr, nullptr, "DELETE /f"},
+        {"GET", "/f2", {}, std::nullopt, nullptr, nullptr, "GET /f2"},
         {"PATCH", "/g", {}, "p", nullptr, "1", "PATCH /g"},
         {"GET", "/long", {}, std::nullopt, nullptr, nullptr, std::nullopt, 100},
         {"POST", "/h", {{"X-Three", "3"}}, "{}", nullptr, "2", "POST /h"},
         {"GET", "/i", {{"X-One", ""}}, std::nullopt, nullptr, nullptr, "GET /i"},
+        {"GET", "/j", {}, std::nullopt, nullptr, nullptr, "GET /j"},
+        {"DELETE", "/k", {}, std::nullopt, nullptr, nullptr, "DELETE /k"},
     };
     const char* const extra[] = {"X-One", "X-Two", "X-Three"};
     std::size_t seen_before = 0;

@@ -318,6 +318,71 @@ TEST_F(Forwarding, UnreachableServerIsNetwork) {
     EXPECT_EQ(reply.error().kind(), Kind::Network);
 }
 
+// Each request goes to the server and with the token that the state holds when it starts, however
+// often they change: to another server, to one whose address has a path, back again, and after a
+// sign-out to the stored server once more.
+TEST_F(Forwarding, RequestsFollowTheStatesServerAndToken) {
+    signed_in();
+    TestServer other([](const TestRequest& r) { return TestResponse::json(200, R"({"at":"other"})"); }, 2);
+    auto set_state = [&](std::optional<url::Url> server, std::optional<std::string> token) {
+        run_task(runtime, [&]() -> asio::awaitable<void> {
+            const std::function<void(session::SessionState&)> change = [&](session::SessionState& s) {
+                s.server = server;
+                s.access_token = token;
+            };
+            co_await session->change_state(change);
+        });
+    };
+    struct Step {
+        const char* name;
+        std::optional<std::string> server;  // "<own>", "<other>" or an address under "<other>"
+        std::optional<std::string> token;
+        const TestServer* expected;         // null: answered locally with the 401
+        const char* target;
+        const char* authorization;
+    } steps[] = {
+        {"the signed-in server", std::nullopt, std::nullopt, nullptr, "/api/v1/a", "Bearer a0"},
+        {"another server and token", "<other>", "b0", &other, "/api/v1/b", "Bearer b0"},
+        {"the same server, another token", "<other>", "b1", &other, "/api/v1/c", "Bearer b1"},
+        {"an address with a path", "<other>/base/", "b2", &other, "/base/api/v1/d", "Bearer b2"},
+        {"back to the first", "<own>", "a0", nullptr, "/api/v1/e", "Bearer a0"},
+    };
+    auto address = [&](const std::string& text) {
+        std::string own = server->base_url(), elsewhere = other.base_url();
+        std::string written = text == "<own>" ? own : elsewhere + text.substr(std::string("<other>").size());
+        auto parsed = url::parse(written);
+        EXPECT_TRUE(parsed.ok()) << written;
+        return *parsed;
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.server) set_state(address(*step.server), step.token);
+        const TestServer& expected = step.expected != nullptr ? *step.expected : *server;
+        auto before = expected.requests().size();
+        std::string path = std::string(step.target).substr(std::string(step.target).find("/api/v1/"));
+        auto reply = request(get(path));
+        ASSERT_TRUE(reply.ok()) << session::debug_session_error(reply.error());
+        EXPECT_EQ(reply->status, 200);
+        auto requests = expected.requests();
+        ASSERT_EQ(requests.size(), before + 1);
+        EXPECT_EQ(requests.back().target, step.target);
+        EXPECT_EQ(*requests.back().header("Authorization"), step.authorization);
+    }
+    EXPECT_EQ(server->requests().size(), 2u);
+    EXPECT_EQ(other.requests().size(), 3u);
+
+    // Signed out: the next request reads the stored server again and refreshes there.
+    auto out = run_task(runtime, [&] { return session::sign_out(*session); });
+    ASSERT_TRUE(out.ok());
+    store->set("refresh_token", "r0");
+    api.reset();
+    auto reply = request(get("/api/v1/f"));
+    ASSERT_TRUE(reply.ok());
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_EQ(server->requests().back().target, "/api/v1/f");
+    EXPECT_EQ(other.requests().size(), 3u);
+}
+
 // ---------------------------------------------------------------- the 401 rule
 
 using Unauthorized = SessionFixture;

@@ -118,7 +118,8 @@ TEST(Tls, CertificateWithoutATrustedIssuerIsRefused) {
     ASSERT_TRUE(u.ok());
     ApiRequest request;
     request.path = "/api/v1/me";
-    auto reply = testing::run_task(runtime, [&] { return send_api_request(*client, *u, "a0", request); });
+    ServerAddress address = server_address(*u);
+    auto reply = testing::run_task(runtime, [&] { return send_api_request(*client, address, "a0", request); });
     ASSERT_FALSE(reply.ok());
     EXPECT_EQ(reply.error().kind(), SessionError::Kind::Network);
     ASSERT_NE(reply.error().http_error(), nullptr);

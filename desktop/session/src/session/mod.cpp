@@ -104,6 +104,30 @@ asio::awaitable<SessionState> Session::state() {
 asio::awaitable<void> Session::change_state(const std::function<void(SessionState&)>& change) {
     auto guard = co_await state_mutex_.lock();
     change(state_);
+    state_changed();
+}
+
+void Session::state_changed() {
+    const std::shared_ptr<const ServerAddress>& kept = request_state_.server;
+    if (!state_.server) {
+        request_state_.server.reset();
+    } else if (!kept || kept->url.href() != state_.server->href()) {
+        request_state_.server = std::make_shared<const ServerAddress>(server_address(*state_.server));
+    }
+    request_state_.access_token = state_.access_token;
+}
+
+bool Session::try_request_state(RequestState& out) {
+    // Free and nobody waiting (the usual case): no wait to set up.
+    auto guard = state_mutex_.try_lock();
+    if (!guard) return false;
+    out = request_state_;
+    return true;
+}
+
+asio::awaitable<RequestState> Session::request_state() {
+    auto guard = co_await state_mutex_.lock();
+    co_return request_state_;
 }
 
 // ---------------------------------------------------------------- tokens
@@ -167,59 +191,79 @@ asio::awaitable<Result<void, SessionError>> store_tokens(Session& session, const
 
 // ---------------------------------------------------------------- the 401 rule
 
+namespace {
+
+// Step 3 of the 401 rule, when the state holds no server: the stored one (none when absent or not
+// an address), which the state then holds too. A coroutine of its own, so that its pieces take no
+// room in the frame of every request.
+asio::awaitable<Result<std::shared_ptr<const ServerAddress>, SessionError>> server_from_store(Session& session) {
+    auto stored = co_await session.load_credentials("server");
+    if (!stored) co_return fail(std::move(stored).error());
+    std::optional<url::Url> parsed_server;
+    if (*stored) {
+        if (auto parsed = parse_server_address(**stored); parsed) parsed_server = std::move(parsed).value();
+    }
+    const std::function<void(SessionState&)> set_server = [&](SessionState& s) { s.server = parsed_server; };
+    co_await session.change_state(set_server);
+    if (!parsed_server) co_return std::shared_ptr<const ServerAddress>();
+    co_return std::make_shared<const ServerAddress>(server_address(*parsed_server));
+}
+
+// Step 6 of the 401 rule, under the refresh lock: the token to send the request with once more
+// (none for the local 401). used: the token the request went out with, if any.
+asio::awaitable<Result<std::optional<std::string>, SessionError>> refreshed_token(
+    Session& session, const ServerAddress& server, const std::optional<std::string>& used) {
+    auto refresh = co_await session.refresh_lock().lock();
+    std::optional<std::string> current = (co_await session.state()).access_token;
+    if (current && (!used || *current != *used)) co_return std::move(current);  // another task refreshed meanwhile
+    auto stored = co_await session.load_credentials("refresh_token");
+    if (!stored) co_return fail(std::move(stored).error());
+    if (!*stored) co_return std::optional<std::string>();
+    FormPairs form = {{"grant_type", "refresh_token"}, {"refresh_token", **stored}};
+    auto answer = co_await request_tokens(session.client(), server.url, form);
+    if (!answer) co_return fail(std::move(answer).error());
+    if (std::holds_alternative<Refused>(*answer)) {
+        auto deleted = co_await session.delete_credentials("refresh_token");
+        if (!deleted) co_return fail(std::move(deleted).error());
+        const std::function<void(SessionState&)> forget_token = [](SessionState& s) { s.access_token.reset(); };
+        co_await session.change_state(forget_token);
+        co_return std::optional<std::string>();
+    }
+    const Tokens& tokens = std::get<Tokens>(*answer);
+    auto stored_tokens = co_await store_tokens(session, server.url, tokens);
+    if (!stored_tokens) co_return fail(std::move(stored_tokens).error());
+    co_return std::optional<std::string>(tokens.access_token);
+}
+
+}  // namespace
+
 asio::awaitable<Result<ApiResponse, SessionError>> authorized_request(Session& session, ApiRequest request) {
     if (auto allowed = check_api_path(request.path); !allowed) co_return fail(std::move(allowed).error());
 
-    SessionState state = co_await session.state();
-    std::optional<url::Url> server = std::move(state.server);
-    std::optional<std::string> used = std::move(state.access_token);
-
-    if (!server) {
-        auto stored = co_await session.load_credentials("server");
+    RequestState state;
+    if (!session.try_request_state(state)) state = co_await session.request_state();
+    if (!state.server) {
+        auto stored = co_await server_from_store(session);
         if (!stored) co_return fail(std::move(stored).error());
-        if (*stored) {
-            if (auto parsed = parse_server_address(**stored); parsed) server = std::move(parsed).value();
-        }
-        const std::function<void(SessionState&)> set_server = [&](SessionState& s) { s.server = server; };
-        co_await session.change_state(set_server);
+        state.server = std::move(stored).value();
     }
-    if (!server) co_return unauthenticated_response();
+    if (!state.server) co_return unauthenticated_response();
 
-    if (used) {
-        auto first = co_await send_api_request(session.client(), *server, *used, request);
-        if (!first) co_return fail(std::move(first).error());
-        if (first->status != 401) co_return std::move(first).value();
-    }
-
+    // Sent with the state's token when it has one; on a 401, or without a token, once more with
+    // the token of a refresh, whatever the answer then.
+    const std::string* token = state.access_token ? &*state.access_token : nullptr;
     std::optional<std::string> fresh;
-    {
-        auto refresh = co_await session.refresh_lock().lock();
-        std::optional<std::string> current = (co_await session.state()).access_token;
-        if (current && (!used || *current != *used)) {
-            fresh = std::move(current);  // another task refreshed meanwhile
-        } else {
-            auto stored = co_await session.load_credentials("refresh_token");
-            if (!stored) co_return fail(std::move(stored).error());
-            if (*stored) {
-                FormPairs form = {{"grant_type", "refresh_token"}, {"refresh_token", **stored}};
-                auto answer = co_await request_tokens(session.client(), *server, form);
-                if (!answer) co_return fail(std::move(answer).error());
-                if (std::holds_alternative<Refused>(*answer)) {
-                    auto deleted = co_await session.delete_credentials("refresh_token");
-                    if (!deleted) co_return fail(std::move(deleted).error());
-                    const std::function<void(SessionState&)> forget_token = [](SessionState& s) { s.access_token.reset(); };
-                    co_await session.change_state(forget_token);
-                } else {
-                    const Tokens& tokens = std::get<Tokens>(*answer);
-                    auto stored_tokens = co_await store_tokens(session, *server, tokens);
-                    if (!stored_tokens) co_return fail(std::move(stored_tokens).error());
-                    fresh = tokens.access_token;
-                }
-            }
+    for (bool refreshed = false;; refreshed = true) {
+        if (token != nullptr) {
+            auto answer = co_await send_api_request(session.client(), *state.server, *token, request);
+            if (refreshed || !answer || answer->status != 401) co_return std::move(answer);
         }
+        auto refresh = co_await refreshed_token(session, *state.server, state.access_token);
+        if (!refresh) co_return fail(std::move(refresh).error());
+        if (!*refresh) co_return unauthenticated_response();
+        fresh = std::move(*refresh);
+        token = &*fresh;
     }
-    if (!fresh) co_return unauthenticated_response();
-    co_return co_await send_api_request(session.client(), *server, *fresh, request);
 }
 
 // ---------------------------------------------------------------- sign-in

@@ -107,6 +107,17 @@ struct SessionState {
     std::optional<std::string> access_token;
 };
 
+// A server address with the written form that request URLs are built from
+// (defined with the forwarding's inner pieces).
+struct ServerAddress;
+
+// What a request takes from the state: the server, shared and never changed
+// once made (a change of the state's server makes a new one), and the token.
+struct RequestState {
+    std::shared_ptr<const ServerAddress> server;
+    std::optional<std::string> access_token;
+};
+
 class Session {
 public:
     // service: the credential store's service name ("app.corvane.desktop").
@@ -128,6 +139,11 @@ public:
     asio::awaitable<SessionState> state();
     // Changes the state under the state mutex; change must not suspend.
     asio::awaitable<void> change_state(const std::function<void(SessionState&)>& change);
+    // The server and token, copied under the state mutex; the second
+    // without a wait, false (and out unchanged) when the mutex is held or
+    // waited for.
+    asio::awaitable<RequestState> request_state();
+    bool try_request_state(RequestState& out);
     // Held for the whole of one token refresh, and by sign-in and sign-out
     // while they replace the tokens. Never taken while the state mutex is.
     AsyncMutex& refresh_lock() { return refresh_lock_; }
@@ -137,8 +153,12 @@ private:
     std::shared_ptr<CredentialStore> store_;
     HttpClient client_;
     SessionOptions options_;
+    // Makes request_state_ follow state_ (under the state mutex).
+    void state_changed();
+
     AsyncMutex state_mutex_;
     SessionState state_;
+    RequestState request_state_;  // state_ in the form requests take
     AsyncMutex refresh_lock_;
 };
 
