@@ -225,4 +225,25 @@ describe.skipIf(!screenBuilt("/"))("inbox", () => {
       expect(checked.faults, `${language} at ${width} px`).toEqual([]);
     }
   });
+
+  // Text in a script whose face has not been fetched makes the browser fetch it when that text first
+  // shows, and lay out every text again when it arrives: in a long list, in the middle of a scroll.
+  test("the interface font's Latin and Cyrillic faces load at start, before any Cyrillic text shows", async ({ page, fake }) => {
+    await signIn(page, fake, SEED_USERS.admin);
+    // An English page with an empty list: no text on it needs the Cyrillic face.
+    await page.route(/\/api\/v1\/tickets\?/, (route) => route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ items: [], next_cursor: null }) }));
+    await openApp(page, "/?view=all&lang=en");
+    await expect.poll(() => page.locator("[data-list-scroll]").getAttribute("aria-busy")).toBe("false");
+    expect(await page.evaluate(() => /[\u0400-\u04ff]/.test(document.body.innerText))).toBe(false);
+    // The code points of the interface font's loaded faces cover: "A" and "я".
+    const covered = () =>
+      page.evaluate(() => {
+        const ranges = [...document.fonts]
+          .filter((face) => face.family.replace(/"/g, "") === "Geist Variable" && face.status === "loaded")
+          .flatMap((face) => face.unicodeRange.split(","))
+          .map((range) => range.trim().replace(/^U\+/i, "").split("-").map((hex) => Number.parseInt(hex, 16)));
+        return ["A", "я"].filter((letter) => ranges.some(([from, to = from]) => letter.codePointAt(0)! >= from! && letter.codePointAt(0)! <= to!));
+      });
+    await expect.poll(covered, { timeout: 15_000 }).toEqual(["A", "я"]);
+  });
 });
