@@ -12,7 +12,8 @@
 // Before the scroll, the same loop runs without moving the list: its p95 is what the timing itself
 // reads on this machine with nothing to draw (frame callbacks run a little after the frame begins, so a
 // list that keeps up with the display still reads somewhat above 16.7 ms); set the scroll's figures
-// beside it.
+// beside it. The share of the scroll's frames that missed a display refresh (longer than one and a
+// half times the standing-still median) does not move with that jitter.
 //
 // A second pass scrolls on from there as a person would: a wheel scroll gesture at the same speed
 // through the browser's input path (the compositor scrolls, the page draws what comes into view), and
