@@ -12,7 +12,8 @@
 // Before the scroll, the same loop runs without moving the list: its p95 is what the timing itself
 // reads on this machine with nothing to draw (frame callbacks run a little after the frame begins, so a
 // list that keeps up with the display still reads somewhat above 16.7 ms); set the scroll's figures
-// beside it.
+// beside it. The share of the scroll's frames that missed a display refresh (longer than one and a
+// half times the standing-still median) does not move with that jitter.
 //
 // A second pass scrolls on from there as a person would: a wheel scroll gesture at the same speed
 // through the browser's input path (the compositor scrolls, the page draws what comes into view), and
@@ -51,6 +52,13 @@ interface Result {
   max: number;
   /** Frames longer than one 60 Hz frame (with a millisecond's slack for timer rounding). */
   over: number;
+  /** The median of the frame loop while the list stands still: one display refresh as the timing reads it. */
+  idleMedian: number;
+  /**
+   * The share of the scroll's frames that missed a display refresh: longer than one and a half times
+   * the standing-still median. Unlike the p95, it does not move with the timing's own jitter.
+   */
+  missed: number;
   /**
    * The wheel pass: presented frames' p95 and longest interval, intervals that missed a display
    * refresh (longer than one and a half frames), and frames with an area not yet drawn.
@@ -182,6 +190,8 @@ async function main(): Promise<void> {
           p95: quantile(sorted, 0.95),
           max: sorted.at(-1)!,
           over: frames.filter((frame) => frame > 17.7).length,
+          idleMedian: quantile(idle, 0.5),
+          missed: frames.filter((frame) => frame > 1.5 * quantile(idle, 0.5)).length / frames.length,
           wheelP95: quantile(wheelSorted, 0.95),
           wheelMax: wheelSorted.at(-1)!,
           wheelLate: wheel.intervals.filter((interval) => interval > 25).length,
@@ -195,6 +205,7 @@ async function main(): Promise<void> {
     await Promise.all(fakes.map((fake) => fake.close()));
   }
   const round = (n: number) => Math.round(n * 10) / 10;
+  const percent = (share: number) => `${round(share * 100)} %`;
   console.log(`inbox list, ${TICKETS} loaded tickets, ${FRAMES} scroll frames of ${STEP} px, viewport 1440x900`);
   const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
   for (const [target, list] of results.entries()) {
@@ -202,7 +213,8 @@ async function main(): Promise<void> {
     for (const [i, r] of list.entries()) {
       console.log(
         `${name}run ${i + 1}: first row ${round(r.first)} ms, all rows ${round(r.all)} ms after the list's answer; ` +
-          `frame time median ${round(r.median)} ms, p95 ${round(r.p95)} ms (standing still ${round(r.idleP95)} ms), max ${round(r.max)} ms, ${r.over} of ${FRAMES} frames over 16.7 ms; ` +
+          `frame time median ${round(r.median)} ms, p95 ${round(r.p95)} ms (standing still ${round(r.idleP95)} ms), max ${round(r.max)} ms, ${r.over} of ${FRAMES} frames over 16.7 ms, ` +
+          `${percent(r.missed)} missed a refresh (over 1.5 × the standing-still median ${round(r.idleMedian)} ms); ` +
           `wheel: presented frames p95 ${round(r.wheelP95)} ms, max ${round(r.wheelMax)} ms, ${r.wheelLate} late, ${r.wheelMissing} with content missing`,
       );
     }
@@ -212,13 +224,14 @@ async function main(): Promise<void> {
     const idleP95 = median(list.map((r) => r.idleP95));
     const max = median(list.map((r) => r.max));
     const over = median(list.map((r) => r.over));
+    const missed = median(list.map((r) => r.missed));
     const wheelP95 = median(list.map((r) => r.wheelP95));
     const wheelMax = median(list.map((r) => r.wheelMax));
     const wheelLate = median(list.map((r) => r.wheelLate));
     const wheelMissing = median(list.map((r) => r.wheelMissing));
     console.log(
       `${name}median of ${list.length} runs: first row ${round(first)} ms (budget 100 ms), all rows ${round(all)} ms, ` +
-        `frame-time p95 ${round(p95)} ms (budget 16.7 ms; standing still ${round(idleP95)} ms), max ${round(max)} ms, ${over} frames over 16.7 ms; ` +
+        `frame-time p95 ${round(p95)} ms (budget 16.7 ms; standing still ${round(idleP95)} ms), max ${round(max)} ms, ${over} frames over 16.7 ms, ${percent(missed)} missed a refresh; ` +
         `wheel: presented frames p95 ${round(wheelP95)} ms (budget 16.7 ms), max ${round(wheelMax)} ms, ${wheelLate} late, ${wheelMissing} with content missing`,
     );
   }

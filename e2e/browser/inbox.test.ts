@@ -190,4 +190,60 @@ describe.skipIf(!screenBuilt("/"))("inbox", () => {
     await page.keyboard.press("Escape");
     await page.getByRole("menu").waitFor({ state: "detached" });
   });
+
+  // The time column must hold its longest text, the full date with the clock of an overdue row, in
+  // every language and both layouts, and nothing may lie over it: a cell narrower than its text is cut
+  // off at the list's edge, and the row's menu button sits at that edge.
+  test("the rows' times fit their cells and show whole in every language, wide and narrow", async ({ page, fake }) => {
+    fake.state.reset({ tickets: 60 });
+    await signIn(page, fake, SEED_USERS.admin);
+    for (const [language, width] of [["ru", 1440], ["en", 1440], ["de", 1440], ["ru", 700], ["en", 700], ["de", 700]] as const) {
+      await page.setViewportSize({ width, height: 900 });
+      await openInbox(page, `view=all&status=any&lang=${language}`);
+      await expect.poll(() => page.locator("[data-list-scroll]").getAttribute("aria-busy")).toBe("false");
+      const checked = await page.locator("[data-list-scroll]").evaluate((area) => {
+        const view = area.getBoundingClientRect();
+        const faults: string[] = [];
+        let count = 0;
+        for (const time of area.querySelectorAll<HTMLElement>("[data-ticket-row] time")) {
+          const text = [...time.children].find((part) => getComputedStyle(part).display !== "none") as HTMLElement | undefined;
+          if (!text) {
+            faults.push(`${time.textContent}: no text shown`);
+            continue;
+          }
+          const shown = text.getBoundingClientRect();
+          if (shown.top < view.top + 60 || shown.bottom > view.bottom) continue;
+          count += 1;
+          const cell = time.parentElement!;
+          const y = (shown.top + shown.bottom) / 2;
+          const whole = [shown.left + 1, shown.right - 1].every((x) => text.contains(document.elementFromPoint(x, y)));
+          if (cell.scrollWidth > cell.clientWidth || !whole) faults.push(`${text.textContent} (${Math.round(shown.width)} px in ${cell.clientWidth} px)`);
+        }
+        return { count, faults };
+      });
+      expect(checked.count, `${language} at ${width} px`).toBeGreaterThan(0);
+      expect(checked.faults, `${language} at ${width} px`).toEqual([]);
+    }
+  });
+
+  // Text in a script whose face has not been fetched makes the browser fetch it when that text first
+  // shows, and lay out every text again when it arrives: in a long list, in the middle of a scroll.
+  test("the interface font's Latin and Cyrillic faces load at start, before any Cyrillic text shows", async ({ page, fake }) => {
+    await signIn(page, fake, SEED_USERS.admin);
+    // An English page with an empty list: no text on it needs the Cyrillic face.
+    await page.route(/\/api\/v1\/tickets\?/, (route) => route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ items: [], next_cursor: null }) }));
+    await openApp(page, "/?view=all&lang=en");
+    await expect.poll(() => page.locator("[data-list-scroll]").getAttribute("aria-busy")).toBe("false");
+    expect(await page.evaluate(() => /[\u0400-\u04ff]/.test(document.body.innerText))).toBe(false);
+    // The code points of the interface font's loaded faces cover: "A" and "я".
+    const covered = () =>
+      page.evaluate(() => {
+        const ranges = [...document.fonts]
+          .filter((face) => face.family.replace(/"/g, "") === "Geist Variable" && face.status === "loaded")
+          .flatMap((face) => face.unicodeRange.split(","))
+          .map((range) => range.trim().replace(/^U\+/i, "").split("-").map((hex) => Number.parseInt(hex, 16)));
+        return ["A", "я"].filter((letter) => ranges.some(([from, to = from]) => letter.codePointAt(0)! >= from! && letter.codePointAt(0)! <= to!));
+      });
+    await expect.poll(covered, { timeout: 15_000 }).toEqual(["A", "я"]);
+  });
 });

@@ -6,10 +6,12 @@ import { routeTree } from "./routeTree.gen";
 import { checkLocalSchema } from "./start/local-schema";
 import { installBeforeUpdateHook, restoreUpdateHandoff } from "./start/handoff";
 import { clearRecentSearches } from "./start/recent-searches";
+import { loadInterfaceFonts } from "./start/fonts";
 import { startApplication } from "./start/start";
 import { isDesktopMainWindow, settleStartAddress } from "./start/window";
 import "./styles.css";
 
+loadInterfaceFonts();
 checkLocalSchema(clearRecentSearches);
 settleStartAddress();
 

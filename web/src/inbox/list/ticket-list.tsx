@@ -70,7 +70,8 @@ function Placeholders() {
   );
 }
 
-function Columns() {
+/** The column headings; `menuSpace`: the rows leave room at their end for the menu button. */
+function Columns({ menuSpace }: { menuSpace: boolean }) {
   const { t } = useTranslation();
   const cell = "truncate";
   return (
@@ -79,6 +80,7 @@ function Columns() {
       className={cn(
         "sticky top-0 z-10 hidden items-center gap-x-3 border-b bg-background px-3 py-1 text-xs font-medium text-muted-foreground",
         "@min-[44rem]/list:grid @min-[44rem]/list:grid-cols-[auto_1rem_3fr_2fr_1.25fr_1fr_5rem_9.75rem]",
+        menuSpace && "pe-8",
       )}
     >
       <span className="w-5" />
@@ -388,7 +390,7 @@ export function TicketList({ state, conditions, listName, onStatus, onOrder, onS
   } else {
     body = (
       <>
-        <Columns />
+        <Columns menuSpace={selecting} />
         {/* The order the server sorts by: a saved view may bring its own. */}
         <Rows
           rows={drawnRows}

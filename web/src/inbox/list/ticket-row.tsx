@@ -55,6 +55,9 @@ const rowClasses = cn(
   "aria-[current=true]:bg-accent/60 data-checked:bg-primary/10 data-overdue:bg-destructive/5 data-viewed:shadow-[inset_0_-2px_0_var(--color-viewing)]",
 );
 
+/** The menu button (size-6 at end-1) takes the row's end: the row's own end padding grows past it. */
+const rowWithMenuClasses = `${rowClasses} pe-8`;
+
 export function rowTexts(t: TFunction, language: string): RowTexts {
   const stateTexts = Object.fromEntries(
     states.map((state) => {
@@ -190,10 +193,12 @@ export const narrowSubjectRem = 16;
 interface RowBodyProps extends Omit<TicketRowProps, "onCheck" | "checkDisabled" | "menuHandle"> {
   /** Room for the check box that lies over the row. */
   boxSpace: boolean;
+  /** Room at the row's end for the menu button that lies over it, so that it never covers the time. */
+  menuSpace: boolean;
 }
 
 function RowView(props: RowBodyProps) {
-  const { ticket, texts, groupName, assigneeName, deletedByName, readers, current, checked, now, onPress, onMenu, boxSpace } = props;
+  const { ticket, texts, groupName, assigneeName, deletedByName, readers, current, checked, now, onPress, onMenu, boxSpace, menuSpace } = props;
   const { t, language } = texts;
   const state = ticketState(ticket.status, ticket.assignee_id);
   const unread = ticket.unread;
@@ -236,7 +241,7 @@ function RowView(props: RowBodyProps) {
             }
           : undefined
       }
-      className={rowClasses}
+      className={menuSpace ? rowWithMenuClasses : rowClasses}
     >
       {current && <span aria-hidden className="absolute inset-y-0 start-0 w-1 rounded-e bg-primary" />}
       <span className="flex items-center gap-2 [grid-area:state]">
@@ -340,10 +345,10 @@ const RowBody = memo(RowView);
  */
 function RowFrame(props: TicketRowProps) {
   const { onCheck, checkDisabled, menuHandle, checked, ticket, texts, ...body } = props;
-  if (!onCheck && !menuHandle) return <RowBody {...body} ticket={ticket} texts={texts} checked={checked} boxSpace={false} />;
+  if (!onCheck && !menuHandle) return <RowBody {...body} ticket={ticket} texts={texts} checked={checked} boxSpace={false} menuSpace={false} />;
   return (
     <div data-row-frame={ticket.id} data-checked={checked || undefined} className="group/row relative data-checked:bg-primary/10">
-      <RowBody {...body} ticket={ticket} texts={texts} checked={false} boxSpace={onCheck !== undefined} />
+      <RowBody {...body} ticket={ticket} texts={texts} checked={false} boxSpace={onCheck !== undefined} menuSpace={menuHandle !== undefined} />
       {onCheck && (
         <input
           type="checkbox"
