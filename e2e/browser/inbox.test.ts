@@ -194,7 +194,7 @@ describe.skipIf(!screenBuilt("/"))("inbox", () => {
   // The time column must hold its longest text, the full date with the clock of an overdue row, in
   // every language and both layouts, and nothing may lie over it: a cell narrower than its text is cut
   // off at the list's edge, and the row's menu button sits at that edge.
-  test("the rows' times fit their cells and show whole in every language, wide and narrow", async ({ page, fake }) => {
+  test("the rows' times fit their cells and show whole in every language, wide and narrow, under headings in line with them", async ({ page, fake }) => {
     fake.state.reset({ tickets: 60 });
     await signIn(page, fake, SEED_USERS.admin);
     for (const [language, width] of [["ru", 1440], ["en", 1440], ["de", 1440], ["ru", 700], ["en", 700], ["de", 700]] as const) {
@@ -223,6 +223,14 @@ describe.skipIf(!screenBuilt("/"))("inbox", () => {
       });
       expect(checked.count, `${language} at ${width} px`).toBeGreaterThan(0);
       expect(checked.faults, `${language} at ${width} px`).toEqual([]);
+      if (width === 1440) {
+        // The headings are a grid of their own: in line only while their tracks come out as the rows' do.
+        const tracks = await page.locator("[data-list-scroll]").evaluate((area) => {
+          const of = (element: Element | null) => (element ? getComputedStyle(element).gridTemplateColumns : "missing");
+          return { headings: of(area.querySelector("[data-list-columns]")), row: of(area.querySelector("[data-ticket-row]")) };
+        });
+        expect(tracks.headings, `${language} at ${width} px`).toBe(tracks.row);
+      }
     }
   });
 

@@ -70,20 +70,25 @@ function Placeholders() {
   );
 }
 
-/** The column headings; `menuSpace`: the rows leave room at their end for the menu button. */
+/**
+ * The column headings, in line with the rows' columns: `menuSpace`, the rows leave room at their
+ * end for the menu button and at their start for the check box.
+ */
 function Columns({ menuSpace }: { menuSpace: boolean }) {
   const { t } = useTranslation();
   const cell = "truncate";
   return (
     <div
       aria-hidden
+      data-list-columns
       className={cn(
         "sticky top-0 z-10 hidden items-center gap-x-3 border-b bg-background px-3 py-1 text-xs font-medium text-muted-foreground",
         "@min-[44rem]/list:grid @min-[44rem]/list:grid-cols-[auto_1rem_3fr_2fr_1.25fr_1fr_5rem_9.75rem]",
         menuSpace && "pe-8",
       )}
     >
-      <span className="w-5" />
+      {/* As wide as the rows' state cell: the state icon, and the check box's room before it. */}
+      <span className={menuSpace ? "w-11" : "w-5"} />
       <span />
       <span className={cell}>{t("inbox.columns.subject")}</span>
       <span className={cell}>{t("inbox.columns.sender")}</span>
