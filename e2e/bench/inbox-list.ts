@@ -178,6 +178,7 @@ async function main(): Promise<void> {
         const idle = [...(await frameLoop([FRAMES, 0]))].sort((a, b) => a - b);
         const frames = await frameLoop([FRAMES, STEP]);
         const sorted = [...frames].sort((a, b) => a - b);
+        const idleMedian = quantile(idle, 0.5);
         // The wheel pass goes on below, over rows that have not been in view yet.
         await page.evaluate(() => new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
         const wheel = await wheelPass(browser, page, FRAMES * STEP, STEP * 60);
@@ -190,8 +191,8 @@ async function main(): Promise<void> {
           p95: quantile(sorted, 0.95),
           max: sorted.at(-1)!,
           over: frames.filter((frame) => frame > 17.7).length,
-          idleMedian: quantile(idle, 0.5),
-          missed: frames.filter((frame) => frame > 1.5 * quantile(idle, 0.5)).length / frames.length,
+          idleMedian,
+          missed: frames.filter((frame) => frame > 1.5 * idleMedian).length / frames.length,
           wheelP95: quantile(wheelSorted, 0.95),
           wheelMax: wheelSorted.at(-1)!,
           wheelLate: wheel.intervals.filter((interval) => interval > 25).length,

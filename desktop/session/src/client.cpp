@@ -274,7 +274,6 @@ public:
     struct Transfer {
         HttpRequest request;
         HttpResponse response;
-        CURL* easy = nullptr;
         std::unique_ptr<Handle> handle;  // while the transfer has one
         std::string header_text;
         boost::container::small_vector<curl_slist, 4> header_lines;  // over header_text
@@ -361,7 +360,6 @@ private:
             return finish(std::move(t), fail(HttpError{HttpError::Kind::Build, 0, "curl_easy_init failed"}), done);
         Handle& handle = *t->handle;
         CURL* easy = handle.easy;
-        t->easy = easy;
         Transfer* raw = t.get();
         handle.transfer = raw;
         handle.error[0] = '\0';
@@ -476,7 +474,6 @@ private:
     }
 
     void release_easy(Transfer& t) {
-        t.easy = nullptr;
         if (!t.handle) return;
         std::unique_ptr<Handle> handle = std::move(t.handle);
         handle->transfer = nullptr;
@@ -550,7 +547,7 @@ private:
     // the transfer.
     static bool end_of_head(Transfer& t) {
         long status = 0;
-        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(t.handle->easy, CURLINFO_RESPONSE_CODE, &status);
         if (status < 200) return true;  // an interim answer; the final one follows
         t.head_done = true;
         t.response.status = static_cast<std::uint16_t>(status);
@@ -579,7 +576,7 @@ private:
         if (t->request.on_piece_with_head) {
             if (t->response.status == 0) {
                 long status = 0;
-                curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+                curl_easy_getinfo(t->handle->easy, CURLINFO_RESPONSE_CODE, &status);
                 t->response.status = static_cast<std::uint16_t>(status);
             }
             if (!t->request.on_piece_with_head(piece, t->response)) {
