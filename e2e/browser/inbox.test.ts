@@ -155,13 +155,13 @@ describe.skipIf(!screenBuilt("/"))("inbox", () => {
         return { image: computed.backgroundImage, mask: computed.maskImage, visibility: computed.visibility };
       });
 
-    // Light and dark: the icon is a picture of its own in each theme, not a mask.
+    // Light and dark: the icon is a bitmap of its own in each theme, not a mask.
     const light = await style(stateIcon);
-    expect(light.image).toMatch(/^url\(/);
+    expect(light.image).toMatch(/^image-set\(url\("[^"]+\.png"\) 1x, url\("[^"]+\.png"\) 2x\)$/);
     expect(light.mask).toBe("none");
     await page.evaluate(() => document.documentElement.classList.add("dark"));
     const dark = await style(stateIcon);
-    expect(dark.image).toMatch(/^url\(/);
+    expect(dark.image).toMatch(/^image-set\(url\(/);
     expect(dark.image).not.toBe(light.image);
     await page.evaluate(() => document.documentElement.classList.remove("dark"));
     // Forced colours: the shape over the system's text colour.
