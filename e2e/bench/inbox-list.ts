@@ -15,6 +15,10 @@
 // beside it. The share of the scroll's frames that missed a display refresh (longer than one and a
 // half times the standing-still median) does not move with that jitter.
 //
+// The frame intervals cannot read below the timing's floor; a third pass, further down, runs the same
+// loop under a trace and reports what each frame cost the page's main thread (style, layout, paint
+// and handing the frame to the compositor), which is what a frame must fit into one display refresh.
+//
 // A second pass scrolls on from there as a person would: a wheel scroll gesture at the same speed
 // through the browser's input path (the compositor scrolls, the page draws what comes into view), and
 // counts the frames the browser presents, from a trace: the time between presented frames, and the
@@ -67,6 +71,9 @@ interface Result {
   wheelMax: number;
   wheelLate: number;
   wheelMissing: number;
+  /** The third pass: the main thread's work per frame, median and p95, from a trace. */
+  workMedian: number;
+  workP95: number;
 }
 
 interface TraceEvent {
@@ -117,6 +124,42 @@ async function wheelPass(browser: Browser, page: Page, distance: number, speed: 
     return { intervals, missing };
   } finally {
     await cdp.detach();
+    rmSync(directory, { recursive: true, force: true });
+  }
+}
+
+/**
+ * Runs `frames` frames of the scripted scroll from `from` under a trace and returns the main thread's
+ * work for each frame of the page: the length of each main-frame update on the page's main thread.
+ */
+async function tracedPass(browser: Browser, page: Page, from: number, frames: number, step: number): Promise<number[]> {
+  const directory = mkdtempSync(join(tmpdir(), "inbox-bench-"));
+  const path = join(directory, "trace.json");
+  try {
+    await browser.startTracing(page, { path, categories: ["cc", "devtools.timeline"] });
+    await page.evaluate(
+      async ([from, frames, step]) => {
+        const area = document.querySelector<HTMLElement>("[data-list-scroll]")!;
+        for (let i = 0; i < frames; i += 1) {
+          area.scrollTop = from + step * (i + 1);
+          await new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+        }
+      },
+      [from, frames, step] as const,
+    );
+    await browser.stopTracing();
+    const events = (JSON.parse(readFileSync(path, "utf8")) as { traceEvents: Array<TraceEvent & { dur?: number }> }).traceEvents;
+    const threads = new Map<string, string>();
+    for (const e of events) if (e.ph === "M" && e.name === "thread_name" && e.args?.name) threads.set(`${e.pid}:${e.tid}`, e.args.name);
+    const updates = events.filter((e) => e.name === "ProxyMain::BeginMainFrame" && e.ph === "X" && threads.get(`${e.pid}:${e.tid}`) === "CrRendererMain");
+    // The page's renderer is the one that laid out the list; others (if any) are left out.
+    const layouts = new Map<number, number>();
+    for (const e of events) if (e.name === "Layout" && threads.get(`${e.pid}:${e.tid}`) === "CrRendererMain") layouts.set(e.pid, (layouts.get(e.pid) ?? 0) + 1);
+    const pid = [...layouts].sort((a, b) => b[1] - a[1])[0]?.[0];
+    const work = updates.filter((e) => e.pid === pid).map((e) => (e.dur ?? 0) / 1000);
+    if (work.length < frames / 2) throw new Error(`the trace shows ${work.length} frames of ${frames}`);
+    return work;
+  } finally {
     rmSync(directory, { recursive: true, force: true });
   }
 }
@@ -183,6 +226,9 @@ async function main(): Promise<void> {
         await page.evaluate(() => new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
         const wheel = await wheelPass(browser, page, FRAMES * STEP, STEP * 60);
         const wheelSorted = [...wheel.intervals].sort((a, b) => a - b);
+        // The traced pass goes on below the wheel's rows, over rows not yet in view.
+        const scrolled = await page.evaluate(() => document.querySelector<HTMLElement>("[data-list-scroll]")!.scrollTop);
+        const work = (await tracedPass(browser, page, scrolled, FRAMES, STEP)).sort((a, b) => a - b);
         results[target]!.push({
           first: marks.first - marks.answer,
           all: marks.all - marks.answer,
@@ -197,6 +243,8 @@ async function main(): Promise<void> {
           wheelMax: wheelSorted.at(-1)!,
           wheelLate: wheel.intervals.filter((interval) => interval > 25).length,
           wheelMissing: wheel.missing,
+          workMedian: quantile(work, 0.5),
+          workP95: quantile(work, 0.95),
         });
         await page.context().close();
       }
@@ -216,7 +264,8 @@ async function main(): Promise<void> {
         `${name}run ${i + 1}: first row ${round(r.first)} ms, all rows ${round(r.all)} ms after the list's answer; ` +
           `frame time median ${round(r.median)} ms, p95 ${round(r.p95)} ms (standing still ${round(r.idleP95)} ms), max ${round(r.max)} ms, ${r.over} of ${FRAMES} frames over 16.7 ms, ` +
           `${percent(r.missed)} missed a refresh (over 1.5 × the standing-still median ${round(r.idleMedian)} ms); ` +
-          `wheel: presented frames p95 ${round(r.wheelP95)} ms, max ${round(r.wheelMax)} ms, ${r.wheelLate} late, ${r.wheelMissing} with content missing`,
+          `wheel: presented frames p95 ${round(r.wheelP95)} ms, max ${round(r.wheelMax)} ms, ${r.wheelLate} late, ${r.wheelMissing} with content missing; ` +
+          `main thread per frame median ${round(r.workMedian)} ms, p95 ${round(r.workP95)} ms`,
       );
     }
     const first = median(list.map((r) => r.first));
@@ -230,10 +279,13 @@ async function main(): Promise<void> {
     const wheelMax = median(list.map((r) => r.wheelMax));
     const wheelLate = median(list.map((r) => r.wheelLate));
     const wheelMissing = median(list.map((r) => r.wheelMissing));
+    const workMedian = median(list.map((r) => r.workMedian));
+    const workP95 = median(list.map((r) => r.workP95));
     console.log(
       `${name}median of ${list.length} runs: first row ${round(first)} ms (budget 100 ms), all rows ${round(all)} ms, ` +
         `frame-time p95 ${round(p95)} ms (budget 16.7 ms; standing still ${round(idleP95)} ms), max ${round(max)} ms, ${over} frames over 16.7 ms, ${percent(missed)} missed a refresh; ` +
-        `wheel: presented frames p95 ${round(wheelP95)} ms (budget 16.7 ms), max ${round(wheelMax)} ms, ${wheelLate} late, ${wheelMissing} with content missing`,
+        `wheel: presented frames p95 ${round(wheelP95)} ms (budget 16.7 ms), max ${round(wheelMax)} ms, ${wheelLate} late, ${wheelMissing} with content missing; ` +
+        `main thread per frame median ${round(workMedian)} ms, p95 ${round(workP95)} ms (budget 16.7 ms)`,
     );
   }
 }

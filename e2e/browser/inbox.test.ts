@@ -155,13 +155,13 @@ describe.skipIf(!screenBuilt("/"))("inbox", () => {
         return { image: computed.backgroundImage, mask: computed.maskImage, visibility: computed.visibility };
       });
 
-    // Light and dark: the icon is a picture of its own in each theme, not a mask.
+    // Light and dark: the icon is a bitmap of its own in each theme, not a mask.
     const light = await style(stateIcon);
-    expect(light.image).toMatch(/^url\(/);
+    expect(light.image).toMatch(/^image-set\(url\("[^"]+\.png"\) 1(x|dppx), url\("[^"]+\.png"\) 2(x|dppx)\)$/);
     expect(light.mask).toBe("none");
     await page.evaluate(() => document.documentElement.classList.add("dark"));
     const dark = await style(stateIcon);
-    expect(dark.image).toMatch(/^url\(/);
+    expect(dark.image).toMatch(/^image-set\(url\(/);
     expect(dark.image).not.toBe(light.image);
     await page.evaluate(() => document.documentElement.classList.remove("dark"));
     // Forced colours: the shape over the system's text colour.
@@ -236,6 +236,35 @@ describe.skipIf(!screenBuilt("/"))("inbox", () => {
 
   // Text in a script whose face has not been fetched makes the browser fetch it when that text first
   // shows, and lay out every text again when it arrives: in a long list, in the middle of a scroll.
+  test("a month's heading stays at the top of the list, under the column headings, while its rows pass under it", async ({ page, fake }) => {
+    fake.state.reset({ tickets: 120 });
+    await signIn(page, fake, SEED_USERS.admin);
+    await page.setViewportSize({ width: 1440, height: 900 });
+    await openInbox(page, "view=all&status=any");
+    await page.locator("[data-list-scroll][aria-busy=false]").waitFor({ timeout: 15_000 });
+    const months = page.locator("[data-month]");
+    expect(await months.count()).toBeGreaterThan(2);
+    for (const index of [1, 2]) {
+      const month = months.nth(index);
+      const name = await month.textContent();
+      // Scrolled to a few rows into the month: its heading, not the month before's, is the one stuck
+      // at the top, just below the column headings (over their bottom border at most), and the rows
+      // pass under it.
+      const place = () =>
+        month.evaluate((heading) => {
+          const area = heading.closest<HTMLElement>("[data-list-scroll]")!;
+          const columns = area.querySelector("[data-list-columns]")!.getBoundingClientRect();
+          const section = heading.parentElement!;
+          const top = area.getBoundingClientRect().top;
+          area.scrollTop += section.getBoundingClientRect().top - top + 3 * 37;
+          const rect = heading.getBoundingClientRect();
+          const shown = document.elementFromPoint(rect.left + 5, rect.top + rect.height / 2)?.closest("[data-month]")?.textContent;
+          return { below: Math.abs(rect.top - columns.bottom) <= 1, shown, under: section.contains(document.elementFromPoint(rect.left + 5, rect.bottom + 5)) };
+        });
+      await expect.poll(place).toEqual({ below: true, shown: name, under: true });
+    }
+  });
+
   test("the interface font's Latin and Cyrillic faces load at start, before any Cyrillic text shows", async ({ page, fake }) => {
     await signIn(page, fake, SEED_USERS.admin);
     // An English page with an empty list: no text on it needs the Cyrillic face.

@@ -1,9 +1,11 @@
-// Writes the list rows' icons in their colours and their style sheet (see src/inbox/list/icons/tint.ts).
-// Run with `npm run icons:rows` after changing an icon's shape or a colour token.
+// Writes the list rows' icons in their colours and sizes and their style sheet (see
+// src/inbox/list/icons/tint.ts). Run with `npm run icons:rows` after changing an icon's shape, size
+// or a colour token.
 import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { rasterize } from "../src/inbox/list/icons/raster";
 import { tintedIcons } from "../src/inbox/list/icons/tint";
 
 const web = join(dirname(fileURLToPath(import.meta.url)), "..");
@@ -15,10 +17,10 @@ const shapes = Object.fromEntries(
     .map((name) => [name.slice(0, -".svg".length), readFileSync(join(icons, name), "utf8")]),
 );
 const palette = readFileSync(createRequire(import.meta.url).resolve("tailwindcss/theme.css"), "utf8");
-const { files, css } = tintedIcons(shapes, { styles: readFileSync(join(web, "src/styles.css"), "utf8"), palette });
-const tinted = join(icons, "tinted");
-rmSync(tinted, { recursive: true, force: true });
-mkdirSync(tinted);
-for (const [name, text] of files) writeFileSync(join(tinted, name), text);
+const { icons: tinted, css } = tintedIcons(shapes, { styles: readFileSync(join(web, "src/styles.css"), "utf8"), palette });
+const folder = join(icons, "tinted");
+rmSync(folder, { recursive: true, force: true });
+mkdirSync(folder);
+for (const [name, icon] of tinted) writeFileSync(join(folder, name), rasterize(icon));
 writeFileSync(join(list, "row-icons.css"), css);
-console.log(`${files.size} icon files and row-icons.css written`);
+console.log(`${tinted.size} icon files and row-icons.css written`);

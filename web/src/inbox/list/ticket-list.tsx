@@ -232,6 +232,13 @@ function chunksOf<T>(items: readonly T[], size: number): T[][] {
 const skippable =
   "[contain-intrinsic-size:auto_calc(var(--rows)*3.5rem)] [content-visibility:auto] @min-[44rem]/list:[contain-intrinsic-size:auto_calc(var(--rows)*2.5rem)]";
 
+/**
+ * The same for a month: its heading as well. A month far from the view then keeps no sticky heading
+ * for the browser to place again at every scroll step.
+ */
+const skippableSection =
+  "[contain-intrinsic-size:auto_calc(var(--rows)*3.5rem+1.5rem+1px)] [content-visibility:auto] @min-[44rem]/list:[contain-intrinsic-size:auto_calc(var(--rows)*2.5rem+1.5rem+1px)]";
+
 /** The same for a row: until it has been drawn, a row stands in with the lowest height of a row. */
 const skippableRow = "[contain-intrinsic-size:auto_3.5rem] [content-visibility:auto] @min-[44rem]/list:[contain-intrinsic-size:auto_2.5rem]";
 
@@ -278,7 +285,12 @@ function Rows({ rows, order, openId, onPress, selection, onCheck, checkDisabled,
     <div role="list">
       {sections.map((section, sectionIndex) => (
         // A month's heading sticks while its own rows pass under it.
-        <div role="none" key={section.heading === undefined ? `rows:${sectionIndex}` : `month:${section.heading}`}>
+        <div
+          role="none"
+          key={section.heading === undefined ? `rows:${sectionIndex}` : `month:${section.heading}`}
+          style={{ "--rows": section.rows.length } as CSSProperties}
+          className={skippableSection}
+        >
           {section.heading !== undefined && (
             <div role="presentation" data-month className="sticky top-0 z-10 border-b bg-muted px-3 py-1 text-xs font-semibold text-muted-foreground @min-[44rem]/list:top-6">
               {formatMonthHeading(section.heading, language)}

@@ -146,12 +146,12 @@ export interface TicketRowProps {
 }
 
 /**
- * An icon of the rows: one element whose background is the icon in its colour (see icons/tint.ts),
- * hidden from screen readers unless it has a label.
+ * An icon of the rows: one element whose background is the icon in its colour and size (see
+ * icons/tint.ts), hidden from screen readers unless it has a label.
  */
-function RowIcon({ icon, className, label }: { icon: RowIconKind; className: string; label?: string }) {
-  if (label === undefined) return <span aria-hidden className={`row-icon row-icon-${icon} ${className}`} />;
-  return <span role="img" aria-label={label} className={`row-icon row-icon-${icon} ${className}`} />;
+function RowIcon({ icon, label }: { icon: RowIconKind; label?: string }) {
+  if (label === undefined) return <span aria-hidden className={`row-icon row-icon-${icon}`} />;
+  return <span role="img" aria-label={label} className={`row-icon row-icon-${icon}`} />;
 }
 
 const cornerMarks: Record<TicketState, RowIconKind | null> = { done: "check-foreground", waiting: "clock-foreground", working: "dot-foreground", none: null };
@@ -161,10 +161,10 @@ function StateIcon({ state, unread, texts }: { state: TicketState; unread: boole
   const corner = cornerMarks[state];
   return (
     <span role="img" aria-label={label} title={label} data-state={state} className="relative inline-flex size-5">
-      <RowIcon icon={unread ? "mail-primary" : "mail-open-muted"} className="size-5" />
+      <RowIcon icon={unread ? "mail-primary" : "mail-open-muted"} />
       {corner && (
         <span aria-hidden className="absolute -end-1 -bottom-1 flex size-3 rounded-full bg-background">
-          <RowIcon icon={corner} className="size-3" />
+          <RowIcon icon={corner} />
         </span>
       )}
     </span>
@@ -250,7 +250,7 @@ function RowView(props: RowBodyProps) {
         <StateIcon state={state} unread={unread} texts={texts} />
       </span>
       <span className="flex justify-center [grid-area:attach]">
-        {ticket.has_attachments && <RowIcon icon="paperclip-muted" label={texts.hasAttachments} className="size-3.5" />}
+        {ticket.has_attachments && <RowIcon icon="paperclip-muted" label={texts.hasAttachments} />}
       </span>
       <span data-subject-cell className="min-w-0 [grid-area:subject]">
         <span className="flex min-w-0 flex-wrap items-center gap-1.5">
@@ -272,14 +272,14 @@ function RowView(props: RowBodyProps) {
           </span>
           {ticket.newsletter && (
             <span className={badge} title={t(`newsletter.reason.${ticket.newsletter}`)}>
-              <RowIcon icon="newspaper-muted" className="size-3" />
+              <RowIcon icon="newspaper-muted" />
               <span className={badgeText}>{texts.newsletter}</span>
               <span className="sr-only">{t(`newsletter.reason.${ticket.newsletter}`)}</span>
             </span>
           )}
           {ticket.imported && (
             <span className={badge} title={texts.importedHint}>
-              <RowIcon icon="archive-muted" className="size-3" />
+              <RowIcon icon="archive-muted" />
               <span className={badgeText}>{texts.imported}</span>
             </span>
           )}
@@ -288,7 +288,7 @@ function RowView(props: RowBodyProps) {
               data-priority={priority}
               className={cn(chip, "px-0", priorityTones[priority])}
             >
-              <RowIcon icon={priority === "urgent" ? "chevrons-up-destructive" : "arrow-up-amber"} className="size-3.5" />
+              <RowIcon icon={priority === "urgent" ? "chevrons-up-destructive" : "arrow-up-amber"} />
               <span className={cn(badgeText, "@min-[44rem]/list:sr-only")}>{texts.priorities[priority]}</span>
             </span>
           )}
@@ -323,7 +323,7 @@ function RowView(props: RowBodyProps) {
       <span className={cn("flex items-center justify-end gap-1 text-xs whitespace-nowrap text-muted-foreground [grid-area:time]", overdue && "text-destructive-text")}>
         {!Number.isNaN(updated) && (
           <>
-            {overdue && <RowIcon icon="clock-destructive" label={t("ticket.overdue", { date: formatMediumDateTime(due, language) })} className="size-3.5" />}
+            {overdue && <RowIcon icon="clock-destructive" label={t("ticket.overdue", { date: formatMediumDateTime(due, language) })} />}
             <time dateTime={ticket.updated_at ?? undefined} title={formatLocalDateTime(updated, language)}>
               <span className="@min-[44rem]/list:hidden">{formatRelative(updated, language, now)}</span>
               <span className="hidden @min-[44rem]/list:inline">{formatFullDate(updated, language)}</span>

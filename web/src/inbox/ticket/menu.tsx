@@ -308,7 +308,7 @@ export const TicketMenuButton = memo(function TicketMenuButton({ handle, id, lab
           scrolled frame; a hidden icon is not painted at all. */}
       <span
         aria-hidden
-        className="row-icon row-icon-ellipsis-muted invisible size-4 group-hover/row:visible group-focus-within/row:visible [[data-popup-open]>&]:visible"
+        className="row-icon row-icon-ellipsis-muted invisible group-hover/row:visible group-focus-within/row:visible [[data-popup-open]>&]:visible"
       />
     </button>
   );
