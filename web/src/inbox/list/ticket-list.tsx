@@ -197,13 +197,17 @@ interface RowsProps {
 }
 
 /**
- * The parts of the list that the browser may skip while they are out of view, as a tree: every row is
- * such a part of its own, inside parts of `partRows` rows, outermost first. Parts of one row spread the
- * work of the rows that come into view evenly over the frames (a larger part is styled, laid out and
- * painted in the one frame it comes near the view); the parts around them keep the browser's
- * bookkeeping small, since it watches only the parts whose enclosing part is shown.
+ * The parts of the list that the browser may skip while they are out of view, as a tree of parts of
+ * `partRows` rows, outermost first. Inside the list's scroll area the browser draws a part only once
+ * it is in view, all in that frame, and the innermost parts are drawn whole as soon as the part around
+ * them comes into view (so measured in Chromium): rows come in as many at once as a part one level up
+ * holds. Hence the parts of 4 hold one more part each, around their four rows: a frame draws four rows
+ * at most, and smaller parts cost more per row than they spread. The rows are no skippable parts
+ * themselves: the browser keeps checking every part it has once drawn at every scroll step, and after
+ * a long scroll thousands of such rows cost each frame several milliseconds. The outer parts keep
+ * that bookkeeping small, since it checks only the parts whose enclosing part is shown.
  */
-const partRows = [100, 20, 4] as const;
+const partRows = [100, 20, 4, 4] as const;
 
 interface Section {
   /** The month heading's instant, when the section opens a month. */
@@ -228,7 +232,7 @@ function chunksOf<T>(items: readonly T[], size: number): T[][] {
   return chunks;
 }
 
-/** The classes of a part that the browser skips (style, layout, paint) until it comes near the view. */
+/** The classes of a part that the browser skips (style, layout, paint) until it comes into view. */
 const skippable =
   "[contain-intrinsic-size:auto_calc(var(--rows)*3.5rem)] [content-visibility:auto] @min-[44rem]/list:[contain-intrinsic-size:auto_calc(var(--rows)*2.5rem)]";
 
@@ -238,9 +242,6 @@ const skippable =
  */
 const skippableSection =
   "[contain-intrinsic-size:auto_calc(var(--rows)*3.5rem+1.5rem+1px)] [content-visibility:auto] @min-[44rem]/list:[contain-intrinsic-size:auto_calc(var(--rows)*2.5rem+1.5rem+1px)]";
-
-/** The same for a row: until it has been drawn, a row stands in with the lowest height of a row. */
-const skippableRow = "[contain-intrinsic-size:auto_3.5rem] [content-visibility:auto] @min-[44rem]/list:[contain-intrinsic-size:auto_2.5rem]";
 
 /** `rows` in parts of `partRows[level]` rows, each part in smaller ones, down to the rows. */
 function Parts({ rows, level, row }: { rows: readonly TicketSummary[]; level: number; row: (ticket: TicketSummary) => ReactNode }) {
@@ -262,7 +263,7 @@ function Rows({ rows, order, openId, onPress, selection, onCheck, checkDisabled,
   const language = i18n.language;
   const texts = rowTextsOf(t, language, i18n);
   const row = (ticket: TicketSummary) => (
-    <div role="listitem" key={ticket.id} className={skippableRow}>
+    <div role="listitem" key={ticket.id}>
       <TicketRow
         ticket={ticket}
         texts={texts}
