@@ -80,9 +80,56 @@ interface TraceEvent {
   name: string;
   ph: string;
   ts: number;
+  dur?: number;
   pid: number;
   tid: number;
   args?: { name?: string; frame_reporter?: { scroll_state?: string; has_missing_content?: boolean } };
+}
+
+interface Trace {
+  events: TraceEvent[];
+  /** The name of the thread an event ran on ("CrRendererMain", "Compositor", …). */
+  threadOf(event: TraceEvent): string | undefined;
+}
+
+/** Runs `action` under a trace of `categories` and returns the trace's events. */
+async function traced(browser: Browser, page: Page, categories: string[], action: () => Promise<unknown>): Promise<Trace> {
+  const directory = mkdtempSync(join(tmpdir(), "inbox-bench-"));
+  const path = join(directory, "trace.json");
+  try {
+    await browser.startTracing(page, { path, categories });
+    await action();
+    await browser.stopTracing();
+    const events = (JSON.parse(readFileSync(path, "utf8")) as { traceEvents: TraceEvent[] }).traceEvents;
+    const threads = new Map<string, string>();
+    for (const e of events) if (e.ph === "M" && e.name === "thread_name" && e.args?.name) threads.set(`${e.pid}:${e.tid}`, e.args.name);
+    return { events, threadOf: (e) => threads.get(`${e.pid}:${e.tid}`) };
+  } finally {
+    rmSync(directory, { recursive: true, force: true });
+  }
+}
+
+/**
+ * `count` frames of the scripted scroll: each frame callback sets the scroll position `step` pixels on
+ * from `from` (`step` 0: leaves it) and waits for the next one. Returns the time between the frames.
+ */
+function scrollFrames(page: Page, count: number, step: number, from = 0): Promise<number[]> {
+  return page.evaluate(
+    async ([count, step, from]) => {
+      const area = document.querySelector<HTMLElement>("[data-list-scroll]")!;
+      const deltas: number[] = [];
+      let last = performance.now();
+      for (let i = 0; i < count; i += 1) {
+        if (step > 0) area.scrollTop = from + step * (i + 1);
+        await new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+        const now = performance.now();
+        deltas.push(now - last);
+        last = now;
+      }
+      return deltas;
+    },
+    [count, step, from] as const,
+  );
 }
 
 /**
@@ -92,23 +139,18 @@ interface TraceEvent {
 async function wheelPass(browser: Browser, page: Page, distance: number, speed: number): Promise<{ intervals: number[]; missing: number }> {
   const box = await page.locator("[data-list-scroll]").boundingBox();
   if (!box) throw new Error("the scroll area is not shown");
-  const directory = mkdtempSync(join(tmpdir(), "inbox-bench-"));
-  const path = join(directory, "trace.json");
   const cdp = await page.context().newCDPSession(page);
   try {
-    await browser.startTracing(page, { path, categories: ["cc", "benchmark", "disabled-by-default-devtools.timeline.frame"] });
-    await cdp.send("Input.synthesizeScrollGesture", {
-      x: Math.round(box.x + box.width / 2),
-      y: Math.round(box.y + box.height / 2),
-      yDistance: -distance,
-      speed,
-      gestureSourceType: "mouse",
-      preventFling: true,
-    });
-    await browser.stopTracing();
-    const events = (JSON.parse(readFileSync(path, "utf8")) as { traceEvents: TraceEvent[] }).traceEvents;
-    const threads = new Map<string, string>();
-    for (const e of events) if (e.ph === "M" && e.name === "thread_name" && e.args?.name) threads.set(`${e.pid}:${e.tid}`, e.args.name);
+    const { events, threadOf } = await traced(browser, page, ["cc", "benchmark", "disabled-by-default-devtools.timeline.frame"], () =>
+      cdp.send("Input.synthesizeScrollGesture", {
+        x: Math.round(box.x + box.width / 2),
+        y: Math.round(box.y + box.height / 2),
+        yDistance: -distance,
+        speed,
+        gestureSourceType: "mouse",
+        preventFling: true,
+      }),
+    );
     // The frames of the scroll: those the page's compositor reports while a scroll is under way.
     const scrolling = events.filter((e) => e.name === "PipelineReporter" && e.ph === "b" && (e.args?.frame_reporter?.scroll_state ?? "SCROLL_NONE") !== "SCROLL_NONE");
     if (scrolling.length === 0) throw new Error("the trace shows no scrolled frame");
@@ -116,7 +158,7 @@ async function wheelPass(browser: Browser, page: Page, distance: number, speed: 
     const from = Math.min(...scrolling.map((e) => e.ts));
     const until = Math.max(...scrolling.map((e) => e.ts));
     const drawn = events
-      .filter((e) => e.name === "DrawFrame" && e.pid === pid && threads.get(`${e.pid}:${e.tid}`) === "Compositor" && e.ts >= from && e.ts <= until)
+      .filter((e) => e.name === "DrawFrame" && e.pid === pid && threadOf(e) === "Compositor" && e.ts >= from && e.ts <= until)
       .map((e) => e.ts / 1000)
       .sort((a, b) => a - b);
     const intervals = drawn.slice(1).map((at, i) => at - drawn[i]!);
@@ -124,7 +166,6 @@ async function wheelPass(browser: Browser, page: Page, distance: number, speed: 
     return { intervals, missing };
   } finally {
     await cdp.detach();
-    rmSync(directory, { recursive: true, force: true });
   }
 }
 
@@ -133,35 +174,15 @@ async function wheelPass(browser: Browser, page: Page, distance: number, speed: 
  * work for each frame of the page: the length of each main-frame update on the page's main thread.
  */
 async function tracedPass(browser: Browser, page: Page, from: number, frames: number, step: number): Promise<number[]> {
-  const directory = mkdtempSync(join(tmpdir(), "inbox-bench-"));
-  const path = join(directory, "trace.json");
-  try {
-    await browser.startTracing(page, { path, categories: ["cc", "devtools.timeline"] });
-    await page.evaluate(
-      async ([from, frames, step]) => {
-        const area = document.querySelector<HTMLElement>("[data-list-scroll]")!;
-        for (let i = 0; i < frames; i += 1) {
-          area.scrollTop = from + step * (i + 1);
-          await new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
-        }
-      },
-      [from, frames, step] as const,
-    );
-    await browser.stopTracing();
-    const events = (JSON.parse(readFileSync(path, "utf8")) as { traceEvents: Array<TraceEvent & { dur?: number }> }).traceEvents;
-    const threads = new Map<string, string>();
-    for (const e of events) if (e.ph === "M" && e.name === "thread_name" && e.args?.name) threads.set(`${e.pid}:${e.tid}`, e.args.name);
-    const updates = events.filter((e) => e.name === "ProxyMain::BeginMainFrame" && e.ph === "X" && threads.get(`${e.pid}:${e.tid}`) === "CrRendererMain");
-    // The page's renderer is the one that laid out the list; others (if any) are left out.
-    const layouts = new Map<number, number>();
-    for (const e of events) if (e.name === "Layout" && threads.get(`${e.pid}:${e.tid}`) === "CrRendererMain") layouts.set(e.pid, (layouts.get(e.pid) ?? 0) + 1);
-    const pid = [...layouts].sort((a, b) => b[1] - a[1])[0]?.[0];
-    const work = updates.filter((e) => e.pid === pid).map((e) => (e.dur ?? 0) / 1000);
-    if (work.length < frames / 2) throw new Error(`the trace shows ${work.length} frames of ${frames}`);
-    return work;
-  } finally {
-    rmSync(directory, { recursive: true, force: true });
-  }
+  const { events, threadOf } = await traced(browser, page, ["cc", "devtools.timeline"], () => scrollFrames(page, frames, step, from));
+  const main = events.filter((e) => threadOf(e) === "CrRendererMain");
+  // The page's renderer is the one that laid out the list; others (if any) are left out.
+  const layouts = new Map<number, number>();
+  for (const e of main) if (e.name === "Layout") layouts.set(e.pid, (layouts.get(e.pid) ?? 0) + 1);
+  const pid = [...layouts].sort((a, b) => b[1] - a[1])[0]?.[0];
+  const work = main.filter((e) => e.name === "ProxyMain::BeginMainFrame" && e.ph === "X" && e.pid === pid).map((e) => (e.dur ?? 0) / 1000);
+  if (work.length < frames / 2) throw new Error(`the trace shows ${work.length} frames of ${frames}`);
+  return work;
 }
 
 async function main(): Promise<void> {
@@ -200,26 +221,8 @@ async function main(): Promise<void> {
         await page.waitForFunction(() => document.querySelector("[data-list-scroll]")?.getAttribute("aria-busy") === "false", undefined, { timeout: 60_000 });
         await page.evaluate(() => new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
         const marks = await page.evaluate(() => (window as unknown as { __marks: { answer: number; first: number; all: number } }).__marks);
-        // Sets the scroll position from each frame callback (`step` 0: leaves it) and times the frames.
-        const frameLoop = ([count, step]: readonly [number, number]) =>
-          page.evaluate(
-            async ([count, step]) => {
-              const area = document.querySelector<HTMLElement>("[data-list-scroll]")!;
-              const deltas: number[] = [];
-              let last = performance.now();
-              for (let i = 0; i < count; i += 1) {
-                if (step > 0) area.scrollTop = step * (i + 1);
-                await new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
-                const now = performance.now();
-                deltas.push(now - last);
-                last = now;
-              }
-              return deltas;
-            },
-            [count, step] as const,
-          );
-        const idle = [...(await frameLoop([FRAMES, 0]))].sort((a, b) => a - b);
-        const frames = await frameLoop([FRAMES, STEP]);
+        const idle = [...(await scrollFrames(page, FRAMES, 0))].sort((a, b) => a - b);
+        const frames = await scrollFrames(page, FRAMES, STEP);
         const sorted = [...frames].sort((a, b) => a - b);
         const idleMedian = quantile(idle, 0.5);
         // The wheel pass goes on below, over rows that have not been in view yet.
