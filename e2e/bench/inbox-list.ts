@@ -9,20 +9,20 @@
 // main thread's whole work for that position: stricter than a wheel scroll, which the compositor can
 // keep moving while the page is still busy.
 //
-// Before the scroll, the same loop runs without moving the list: its p95 is what the timing itself
-// reads on this machine with nothing to draw (frame callbacks run a little after the frame begins, so a
-// list that keeps up with the display still reads somewhat above 16.7 ms); set the scroll's figures
-// beside it. The share of the scroll's frames that missed a display refresh (longer than one and a
-// half times the standing-still median) does not move with that jitter.
+// Frame time is read from the browser's own frame reports (a trace of the scroll): each frame the
+// display showed with the page's update for it, and how many display refreshes passed since the one
+// before, times the refresh period. A frame that keeps up takes one refresh (16.7 ms at 60 Hz); one
+// that the page's main thread made late takes two or more. The intervals between the frame callbacks
+// are reported beside it, with the same loop standing still: callbacks run a little after the frame
+// begins, by a varying amount, so those intervals read above 16.7 ms even with nothing to draw.
 //
-// The frame intervals cannot read below the timing's floor; a third pass, further down, runs the same
-// loop under a trace and reports what each frame cost the page's main thread (style, layout, paint
-// and handing the frame to the compositor), which is what a frame must fit into one display refresh.
+// A third pass, further down, runs the same loop under a fuller trace and also reports what each
+// frame cost the page's main thread (style, layout, paint and handing the frame to the compositor).
 //
 // A second pass scrolls on from there as a person would: a wheel scroll gesture at the same speed
 // through the browser's input path (the compositor scrolls, the page draws what comes into view), and
-// counts the frames the browser presents, from a trace: the time between presented frames, and the
-// frames that showed an area not yet drawn.
+// counts the refreshes between the frames the browser presents, and the frames that showed an area
+// not yet drawn.
 //
 //   npm --prefix web run build && npx tsx bench/inbox-list.ts [runs]
 //
@@ -49,47 +49,107 @@ function quantile(sorted: number[], q: number): number {
 interface Result {
   first: number;
   all: number;
-  /** The p95 of the frame loop while the list stands still. */
+  /** The scripted scroll's frames, from the browser's frame reports. */
+  frames: Frames;
+  /** The p95 of the intervals between the scroll's frame callbacks, and of the same loop standing still. */
+  callbackP95: number;
   idleP95: number;
-  median: number;
-  p95: number;
-  max: number;
-  /** Frames longer than one 60 Hz frame (with a millisecond's slack for timer rounding). */
-  over: number;
-  /** The median of the frame loop while the list stands still: one display refresh as the timing reads it. */
-  idleMedian: number;
-  /**
-   * The share of the scroll's frames that missed a display refresh: longer than one and a half times
-   * the standing-still median. Unlike the p95, it does not move with the timing's own jitter.
-   */
-  missed: number;
-  /**
-   * The wheel pass: presented frames' p95 and longest interval, intervals that missed a display
-   * refresh (longer than one and a half frames), and frames with an area not yet drawn.
-   */
-  wheelP95: number;
-  wheelMax: number;
-  wheelLate: number;
+  /** The wheel pass's presented frames, and how many showed an area not yet drawn. */
+  wheel: Frames;
   wheelMissing: number;
-  /** The third pass: the main thread's work per frame, median and p95, from a trace. */
+  /** The third pass, further down: its frames, and the main thread's work per frame (median and p95). */
+  deep: Frames;
   workMedian: number;
   workP95: number;
+}
+
+/** Frame times in refreshes of the display, as the browser reports its frames. */
+interface Frames {
+  /** Milliseconds per refresh. */
+  period: number;
+  /** Per presented frame, the refreshes since the frame before. */
+  refreshes: number[];
+}
+
+interface FrameReport {
+  frame_sequence?: number;
+  state?: string;
+  scroll_state?: string;
+  has_main_animation?: boolean;
+  has_missing_content?: boolean;
 }
 
 interface TraceEvent {
   name: string;
   ph: string;
   ts: number;
+  id?: string;
+  id2?: { local?: string };
   dur?: number;
   pid: number;
   tid: number;
-  args?: { name?: string; frame_reporter?: { scroll_state?: string; has_missing_content?: boolean } };
+  args?: { name?: string; frame_reporter?: FrameReport };
 }
 
 interface Trace {
   events: TraceEvent[];
   /** The name of the thread an event ran on ("CrRendererMain", "Compositor", …). */
   threadOf(event: TraceEvent): string | undefined;
+}
+
+/** The browser's report of each frame: one per begun frame and outcome (PipelineReporter). */
+const frameCategories = ["cc", "benchmark", "disabled-by-default-devtools.timeline.frame"];
+
+/**
+ * The display frames that showed a frame of `events` passing `shown`, in refreshes since the one
+ * before. Each frame report begins when its frame does, names it by its sequence number (which counts
+ * the display's refreshes) and ends when the frame is presented; reports that end together were shown
+ * in one display frame. The presentation times, rounded to whole refreshes, are the frame times.
+ */
+function presented(events: TraceEvent[], shown: (report: FrameReport) => boolean): Frames {
+  const open = new Map<string, TraceEvent>();
+  const begun = new Map<number, number>();
+  const times: number[] = [];
+  for (const e of [...events].filter((e) => e.name === "PipelineReporter").sort((x, y) => x.ts - y.ts)) {
+    const key = `${e.pid}:${e.tid}:${e.id2?.local ?? e.id}`;
+    if (e.ph === "b") open.set(key, e);
+    if (e.ph !== "e") continue;
+    const begin = open.get(key);
+    open.delete(key);
+    const report = begin?.args?.frame_reporter;
+    if (report?.frame_sequence === undefined || !shown(report)) continue;
+    begun.set(report.frame_sequence, begin!.ts / 1000);
+    times.push(e.ts / 1000);
+  }
+  const sequences = [...begun.keys()].sort((x, y) => x - y);
+  if (sequences.length < 2) throw new Error("the trace shows fewer than two presented frames");
+  const first = sequences[0]!;
+  const last = sequences.at(-1)!;
+  const period = (begun.get(last)! - begun.get(first)!) / (last - first);
+  const display: number[] = [];
+  for (const at of times.sort((x, y) => x - y)) if (display.length === 0 || at - display.at(-1)! > period / 4) display.push(at);
+  const refreshes = display.slice(1).map((at, i) => Math.round((at - display[i]!) / period));
+  return { period, refreshes };
+}
+
+/** The page's renderer: the process that laid out the list. */
+function pageProcess(trace: Trace): number | undefined {
+  const layouts = new Map<number, number>();
+  for (const e of trace.events) if (e.name === "Layout" && trace.threadOf(e) === "CrRendererMain") layouts.set(e.pid, (layouts.get(e.pid) ?? 0) + 1);
+  return [...layouts].sort((x, y) => y[1] - x[1])[0]?.[0];
+}
+
+/** The frames that showed the scripted scroll's updates: begun for a frame callback and presented whole. */
+function scriptedFrames(trace: Trace): Frames {
+  const reports = trace.events.filter((e) => e.name === "PipelineReporter");
+  // The page's renderer is the process whose frames ran the callbacks; others (if any) are left out.
+  const counts = new Map<number, number>();
+  for (const e of reports) if (e.args?.frame_reporter?.has_main_animation === true) counts.set(e.pid, (counts.get(e.pid) ?? 0) + 1);
+  const pid = [...counts].sort((x, y) => y[1] - x[1])[0]?.[0];
+  return presented(
+    reports.filter((e) => e.pid === pid),
+    (report) => report.state === "STATE_PRESENTED_ALL" && report.has_main_animation === true,
+  );
 }
 
 /** Runs `action` under a trace of `categories` and returns the trace's events. */
@@ -134,14 +194,14 @@ function scrollFrames(page: Page, count: number, step: number, from = 0): Promis
 
 /**
  * Scrolls the list by `distance` pixels with a wheel gesture at `speed` pixels a second and returns the
- * intervals between the frames presented meanwhile and how many of them had content missing.
+ * frames presented meanwhile and how many of them had content missing.
  */
-async function wheelPass(browser: Browser, page: Page, distance: number, speed: number): Promise<{ intervals: number[]; missing: number }> {
+async function wheelPass(browser: Browser, page: Page, distance: number, speed: number): Promise<{ frames: Frames; missing: number }> {
   const box = await page.locator("[data-list-scroll]").boundingBox();
   if (!box) throw new Error("the scroll area is not shown");
   const cdp = await page.context().newCDPSession(page);
   try {
-    const { events, threadOf } = await traced(browser, page, ["cc", "benchmark", "disabled-by-default-devtools.timeline.frame"], () =>
+    const { events } = await traced(browser, page, frameCategories, () =>
       cdp.send("Input.synthesizeScrollGesture", {
         x: Math.round(box.x + box.width / 2),
         y: Math.round(box.y + box.height / 2),
@@ -151,38 +211,33 @@ async function wheelPass(browser: Browser, page: Page, distance: number, speed: 
         preventFling: true,
       }),
     );
-    // The frames of the scroll: those the page's compositor reports while a scroll is under way.
-    const scrolling = events.filter((e) => e.name === "PipelineReporter" && e.ph === "b" && (e.args?.frame_reporter?.scroll_state ?? "SCROLL_NONE") !== "SCROLL_NONE");
-    if (scrolling.length === 0) throw new Error("the trace shows no scrolled frame");
-    const pid = scrolling[0]!.pid;
-    const from = Math.min(...scrolling.map((e) => e.ts));
-    const until = Math.max(...scrolling.map((e) => e.ts));
-    const drawn = events
-      .filter((e) => e.name === "DrawFrame" && e.pid === pid && threadOf(e) === "Compositor" && e.ts >= from && e.ts <= until)
-      .map((e) => e.ts / 1000)
-      .sort((a, b) => a - b);
-    const intervals = drawn.slice(1).map((at, i) => at - drawn[i]!);
-    const missing = scrolling.filter((e) => e.args?.frame_reporter?.has_missing_content === true).length;
-    return { intervals, missing };
+    // The frames of the scroll: those the page's compositor reports while a scroll is under way,
+    // presented whole or with the compositor's part only (the page's update for them came later).
+    const scrolled = (report: FrameReport | undefined) => (report?.scroll_state ?? "SCROLL_NONE") !== "SCROLL_NONE";
+    const pid = events.find((e) => e.name === "PipelineReporter" && e.ph === "b" && scrolled(e.args?.frame_reporter))?.pid;
+    if (pid === undefined) throw new Error("the trace shows no scrolled frame");
+    const reports = events.filter((e) => e.name === "PipelineReporter" && e.pid === pid);
+    const frames = presented(reports, (report) => scrolled(report) && (report.state === "STATE_PRESENTED_ALL" || report.state === "STATE_PRESENTED_PARTIAL"));
+    const missing = reports.filter((e) => e.ph === "b" && scrolled(e.args?.frame_reporter) && e.args?.frame_reporter?.has_missing_content === true).length;
+    return { frames, missing };
   } finally {
     await cdp.detach();
   }
 }
 
 /**
- * Runs `frames` frames of the scripted scroll from `from` under a trace and returns the main thread's
- * work for each frame of the page: the length of each main-frame update on the page's main thread.
+ * Runs `frames` frames of the scripted scroll from `from` under a trace and returns the frames
+ * presented and the main thread's work for each frame of the page: the length of each main-frame
+ * update on the page's main thread.
  */
-async function tracedPass(browser: Browser, page: Page, from: number, frames: number, step: number): Promise<number[]> {
-  const { events, threadOf } = await traced(browser, page, ["cc", "devtools.timeline"], () => scrollFrames(page, frames, step, from));
-  const main = events.filter((e) => threadOf(e) === "CrRendererMain");
-  // The page's renderer is the one that laid out the list; others (if any) are left out.
-  const layouts = new Map<number, number>();
-  for (const e of main) if (e.name === "Layout") layouts.set(e.pid, (layouts.get(e.pid) ?? 0) + 1);
-  const pid = [...layouts].sort((a, b) => b[1] - a[1])[0]?.[0];
-  const work = main.filter((e) => e.name === "ProxyMain::BeginMainFrame" && e.ph === "X" && e.pid === pid).map((e) => (e.dur ?? 0) / 1000);
+async function tracedPass(browser: Browser, page: Page, from: number, frames: number, step: number): Promise<{ frames: Frames; work: number[] }> {
+  const trace = await traced(browser, page, [...frameCategories, "devtools.timeline"], () => scrollFrames(page, frames, step, from));
+  const pid = pageProcess(trace);
+  const work = trace.events
+    .filter((e) => e.name === "ProxyMain::BeginMainFrame" && e.ph === "X" && e.pid === pid && trace.threadOf(e) === "CrRendererMain")
+    .map((e) => (e.dur ?? 0) / 1000);
   if (work.length < frames / 2) throw new Error(`the trace shows ${work.length} frames of ${frames}`);
-  return work;
+  return { frames: scriptedFrames(trace), work };
 }
 
 async function main(): Promise<void> {
@@ -222,30 +277,24 @@ async function main(): Promise<void> {
         await page.evaluate(() => new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
         const marks = await page.evaluate(() => (window as unknown as { __marks: { answer: number; first: number; all: number } }).__marks);
         const idle = [...(await scrollFrames(page, FRAMES, 0))].sort((a, b) => a - b);
-        const frames = await scrollFrames(page, FRAMES, STEP);
-        const sorted = [...frames].sort((a, b) => a - b);
-        const idleMedian = quantile(idle, 0.5);
+        let callbacks: number[] = [];
+        const scroll = scriptedFrames(await traced(browser, page, frameCategories, async () => (callbacks = await scrollFrames(page, FRAMES, STEP))));
         // The wheel pass goes on below, over rows that have not been in view yet.
         await page.evaluate(() => new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
         const wheel = await wheelPass(browser, page, FRAMES * STEP, STEP * 60);
-        const wheelSorted = [...wheel.intervals].sort((a, b) => a - b);
         // The traced pass goes on below the wheel's rows, over rows not yet in view.
         const scrolled = await page.evaluate(() => document.querySelector<HTMLElement>("[data-list-scroll]")!.scrollTop);
-        const work = (await tracedPass(browser, page, scrolled, FRAMES, STEP)).sort((a, b) => a - b);
+        const deep = await tracedPass(browser, page, scrolled, FRAMES, STEP);
+        const work = [...deep.work].sort((a, b) => a - b);
         results[target]!.push({
           first: marks.first - marks.answer,
           all: marks.all - marks.answer,
+          frames: scroll,
+          callbackP95: quantile([...callbacks].sort((a, b) => a - b), 0.95),
           idleP95: quantile(idle, 0.95),
-          median: quantile(sorted, 0.5),
-          p95: quantile(sorted, 0.95),
-          max: sorted.at(-1)!,
-          over: frames.filter((frame) => frame > 17.7).length,
-          idleMedian,
-          missed: frames.filter((frame) => frame > 1.5 * idleMedian).length / frames.length,
-          wheelP95: quantile(wheelSorted, 0.95),
-          wheelMax: wheelSorted.at(-1)!,
-          wheelLate: wheel.intervals.filter((interval) => interval > 25).length,
+          wheel: wheel.frames,
           wheelMissing: wheel.missing,
+          deep: deep.frames,
           workMedian: quantile(work, 0.5),
           workP95: quantile(work, 0.95),
         });
@@ -257,38 +306,35 @@ async function main(): Promise<void> {
     await Promise.all(fakes.map((fake) => fake.close()));
   }
   const round = (n: number) => Math.round(n * 10) / 10;
-  const percent = (share: number) => `${round(share * 100)} %`;
-  console.log(`inbox list, ${TICKETS} loaded tickets, ${FRAMES} scroll frames of ${STEP} px, viewport 1440x900`);
   const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
+  /** A pass's frames: p95 and longest in milliseconds, and how many took more than one refresh. */
+  const frameTimes = (frames: Frames) => {
+    const sorted = [...frames.refreshes].sort((a, b) => a - b);
+    return { p95: quantile(sorted, 0.95) * frames.period, max: sorted.at(-1)! * frames.period, late: sorted.filter((n) => n > 1).length, count: sorted.length };
+  };
+  const describe = (frames: Frames) => {
+    const f = frameTimes(frames);
+    return `p95 ${round(f.p95)} ms, max ${round(f.max)} ms, ${f.late} of ${f.count} frames over one refresh of ${round(frames.period)} ms`;
+  };
+  console.log(`inbox list, ${TICKETS} loaded tickets, ${FRAMES} scroll frames of ${STEP} px, viewport 1440x900`);
   for (const [target, list] of results.entries()) {
     const name = dists.length > 1 ? `${dists[target]}: ` : "";
     for (const [i, r] of list.entries()) {
       console.log(
         `${name}run ${i + 1}: first row ${round(r.first)} ms, all rows ${round(r.all)} ms after the list's answer; ` +
-          `frame time median ${round(r.median)} ms, p95 ${round(r.p95)} ms (standing still ${round(r.idleP95)} ms), max ${round(r.max)} ms, ${r.over} of ${FRAMES} frames over 16.7 ms, ` +
-          `${percent(r.missed)} missed a refresh (over 1.5 × the standing-still median ${round(r.idleMedian)} ms); ` +
-          `wheel: presented frames p95 ${round(r.wheelP95)} ms, max ${round(r.wheelMax)} ms, ${r.wheelLate} late, ${r.wheelMissing} with content missing; ` +
-          `main thread per frame median ${round(r.workMedian)} ms, p95 ${round(r.workP95)} ms`,
+          `frame time ${describe(r.frames)}; frame callbacks p95 ${round(r.callbackP95)} ms (standing still ${round(r.idleP95)} ms); ` +
+          `wheel: ${describe(r.wheel)}, ${r.wheelMissing} with content missing; ` +
+          `further down: ${describe(r.deep)}, main thread per frame median ${round(r.workMedian)} ms, p95 ${round(r.workP95)} ms`,
       );
     }
-    const first = median(list.map((r) => r.first));
-    const all = median(list.map((r) => r.all));
-    const p95 = median(list.map((r) => r.p95));
-    const idleP95 = median(list.map((r) => r.idleP95));
-    const max = median(list.map((r) => r.max));
-    const over = median(list.map((r) => r.over));
-    const missed = median(list.map((r) => r.missed));
-    const wheelP95 = median(list.map((r) => r.wheelP95));
-    const wheelMax = median(list.map((r) => r.wheelMax));
-    const wheelLate = median(list.map((r) => r.wheelLate));
-    const wheelMissing = median(list.map((r) => r.wheelMissing));
-    const workMedian = median(list.map((r) => r.workMedian));
-    const workP95 = median(list.map((r) => r.workP95));
+    const of = (pick: (r: Result) => number) => round(median(list.map(pick)));
     console.log(
-      `${name}median of ${list.length} runs: first row ${round(first)} ms (budget 100 ms), all rows ${round(all)} ms, ` +
-        `frame-time p95 ${round(p95)} ms (budget 16.7 ms; standing still ${round(idleP95)} ms), max ${round(max)} ms, ${over} frames over 16.7 ms, ${percent(missed)} missed a refresh; ` +
-        `wheel: presented frames p95 ${round(wheelP95)} ms (budget 16.7 ms), max ${round(wheelMax)} ms, ${wheelLate} late, ${wheelMissing} with content missing; ` +
-        `main thread per frame median ${round(workMedian)} ms, p95 ${round(workP95)} ms (budget 16.7 ms)`,
+      `${name}median of ${list.length} runs: first row ${of((r) => r.first)} ms (budget 100 ms), all rows ${of((r) => r.all)} ms; ` +
+        `frame-time p95 ${of((r) => frameTimes(r.frames).p95)} ms (budget 16.7 ms), max ${of((r) => frameTimes(r.frames).max)} ms, ${of((r) => frameTimes(r.frames).late)} frames over one refresh; ` +
+        `frame callbacks p95 ${of((r) => r.callbackP95)} ms (standing still ${of((r) => r.idleP95)} ms); ` +
+        `wheel: frame-time p95 ${of((r) => frameTimes(r.wheel).p95)} ms, ${of((r) => frameTimes(r.wheel).late)} frames over one refresh, ${of((r) => r.wheelMissing)} with content missing; ` +
+        `further down: frame-time p95 ${of((r) => frameTimes(r.deep).p95)} ms, ${of((r) => frameTimes(r.deep).late)} frames over one refresh, ` +
+        `main thread per frame median ${of((r) => r.workMedian)} ms, p95 ${of((r) => r.workP95)} ms`,
     );
   }
 }

@@ -304,11 +304,23 @@ function Rows({ rows, order, openId, onPress, selection, onCheck, checkDisabled,
   );
 }
 
+/** The list's total, hidden while unknown; the counts' answer redraws the total alone. */
+function ListTotal({ params }: { params: ListParams }) {
+  const { t, i18n } = useTranslation();
+  const counts = useTicketCounts(params);
+  if (!counts) return null;
+  const number = numberFormat(i18n.language).format(counts.total);
+  return (
+    <span className="text-sm text-muted-foreground tabular-nums" title={t("inbox.total", { number })}>
+      {number}
+    </span>
+  );
+}
+
 export function TicketList({ state, conditions, listName, onStatus, onOrder, onSelect, onReply, height, searchBox, viewer, onTrashed }: TicketListProps) {
   const { t, i18n } = useTranslation();
   const params = useMemo(() => listParamsOf(state, conditions), [state, conditions]);
   const pages = useTicketPages(params);
-  const counts = useTicketCounts(params);
   const { names } = useGroups();
   const scrollRef = useRef<HTMLDivElement>(null);
   const rows = useMemo(() => rowsOf(pages.data), [pages.data]);
@@ -432,11 +444,7 @@ export function TicketList({ state, conditions, listName, onStatus, onOrder, onS
       <div inert={toolbarShown} className="flex flex-wrap items-center gap-2 border-b px-3 py-2">
         {selecting && rows.length > 0 && <SelectLoadedBox selection={selection} disabled={stale} />}
         <h2 className="min-w-0 truncate text-base font-semibold">{title}</h2>
-        {counts && (
-          <span className="text-sm text-muted-foreground tabular-nums" title={t("inbox.total", { number: numberFormat(i18n.language).format(counts.total) })}>
-            {numberFormat(i18n.language).format(counts.total)}
-          </span>
-        )}
+        <ListTotal params={params} />
         <div className="ms-auto flex flex-wrap items-center gap-2">
           {searchBox}
           <StatusSelect mode={mode} status={state.status} onStatus={onStatus} />

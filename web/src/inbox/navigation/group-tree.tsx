@@ -3,7 +3,7 @@
 
 import { useQueryClient } from "@tanstack/react-query";
 import { ChevronDown, ChevronRight, Folder, FolderOpen, MoreHorizontal } from "lucide-react";
-import { useId, useRef, useState, type KeyboardEvent, type MouseEvent } from "react";
+import { createContext, memo, useCallback, useContext, useEffect, useId, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { MenuContent, MenuItem, MenuRoot, MenuSeparator, MenuSub, MenuSubContent, MenuSubTrigger, MenuTrigger } from "@/app-shell/menu";
 import { useRights } from "@/app-shell/rights";
@@ -129,12 +129,29 @@ function GroupMenu({ group, busy, onAccess, onColor }: {
   );
 }
 
+/**
+ * The list's counts by group, read by the counts alone: an answer redraws the numbers, not the rows
+ * with their menus.
+ */
+const GroupCounts = createContext<ReadonlyMap<string, number> | undefined>(undefined);
+
+function GroupCount({ id }: { id: string }) {
+  const { t, i18n } = useTranslation();
+  const count = useContext(GroupCounts)?.get(id);
+  if (count === undefined || count <= 0) return null;
+  const number = count.toLocaleString(i18n.language);
+  return (
+    <span data-group-count title={t("groups.count", { number })} className="shrink-0 pe-1 text-xs text-muted-foreground tabular-nums">
+      {number}
+    </span>
+  );
+}
+
 interface RowProps {
   node: GroupNode;
   depth: number;
   selection: GroupsSelection;
   selectedIds: ReadonlySet<string>;
-  counts: TicketCounts | undefined;
   toggled: ReadonlySet<string>;
   onToggle: (id: string) => void;
   onPress: (id: string, several: boolean) => void;
@@ -149,14 +166,13 @@ function several(event: MouseEvent): boolean {
   return event.ctrlKey || event.metaKey;
 }
 
-function GroupRow(props: RowProps) {
-  const { node, depth, selectedIds, counts, toggled, onToggle, onPress, manage, colorBusy, onColor, onAccess } = props;
-  const { t, i18n } = useTranslation();
+const GroupRow = memo(function GroupRow(props: RowProps) {
+  const { node, depth, selectedIds, toggled, onToggle, onPress, manage, colorBusy, onColor, onAccess } = props;
+  const { t } = useTranslation();
   const { group, children } = node;
   // Top-level groups start expanded, deeper ones collapsed; a toggle flips that.
   const expanded = (depth === 0) !== toggled.has(group.id);
   const hasChildren = children.length > 0;
-  const count = counts?.byGroup.get(group.id);
   const colorClass = groupColorClass(group.color);
   const Icon = expanded && hasChildren ? FolderOpen : Folder;
   const [menuOpen, setMenuOpen] = useState(false);
@@ -205,11 +221,7 @@ function GroupRow(props: RowProps) {
           <Icon aria-hidden className={cn("size-4 shrink-0", colorClass ? cn(colorClass, "group-icon") : "text-muted-foreground")} />
           <span className="truncate">{group.name}</span>
         </button>
-        {count !== undefined && count > 0 && (
-          <span data-group-count title={t("groups.count", { number: count.toLocaleString(i18n.language) })} className="shrink-0 pe-1 text-xs text-muted-foreground tabular-nums">
-            {count.toLocaleString(i18n.language)}
-          </span>
-        )}
+        <GroupCount id={group.id} />
         {manage && (
           <MenuRoot
             open={menuOpen}
@@ -247,7 +259,7 @@ function GroupRow(props: RowProps) {
       )}
     </li>
   );
-}
+});
 
 export function GroupTree({ selection, onSelect, role, counts }: GroupTreeProps) {
   const { t, i18n } = useTranslation();
@@ -258,14 +270,24 @@ export function GroupTree({ selection, onSelect, role, counts }: GroupTreeProps)
   const [toggled, setToggled] = useState<ReadonlySet<string>>(() => new Set());
   const [access, setAccess] = useState<TicketGroup | null>(null);
   const titleId = useId();
-  const selectedIds = new Set(selection && selection !== "none" ? selection.split(",") : []);
-  const toggle = (id: string) =>
-    setToggled((previous) => {
-      const next = new Set(previous);
-      if (!next.delete(id)) next.add(id);
-      return next;
-    });
-  const press = (id: string, add: boolean) => onSelect(nextGroupsSelection(selection, id, add));
+  // The rows' inputs keep their identity while they keep their value: a row is drawn again only when
+  // its own inputs change.
+  const selectedIds = useMemo(() => new Set(selection && selection !== "none" ? selection.split(",") : []), [selection]);
+  const toggle = useCallback(
+    (id: string) =>
+      setToggled((previous) => {
+        const next = new Set(previous);
+        if (!next.delete(id)) next.add(id);
+        return next;
+      }),
+    [],
+  );
+  const press = useCallback((id: string, add: boolean) => onSelect(nextGroupsSelection(selection, id, add)), [onSelect, selection]);
+  const changeColor = useRef(color.run);
+  useEffect(() => {
+    changeColor.current = color.run;
+  });
+  const onColor = useCallback((group: TicketGroup, next: GroupColor | null) => void changeColor.current(group, next), []);
   const unsorted = counts?.unsorted;
 
   return (
@@ -304,23 +326,24 @@ export function GroupTree({ selection, onSelect, role, counts }: GroupTreeProps)
             )}
           </div>
         </li>
-        {tree.map((node) => (
-          <GroupRow
-            key={node.group.id}
-            node={node}
-            depth={0}
-            selection={selection}
-            selectedIds={selectedIds}
-            counts={counts}
-            toggled={toggled}
-            onToggle={toggle}
-            onPress={press}
-            manage={manage}
-            colorBusy={color.pending}
-            onColor={(group, next) => void color.run(group, next)}
-            onAccess={setAccess}
-          />
-        ))}
+        <GroupCounts.Provider value={counts?.byGroup}>
+          {tree.map((node) => (
+            <GroupRow
+              key={node.group.id}
+              node={node}
+              depth={0}
+              selection={selection}
+              selectedIds={selectedIds}
+              toggled={toggled}
+              onToggle={toggle}
+              onPress={press}
+              manage={manage}
+              colorBusy={color.pending}
+              onColor={onColor}
+              onAccess={setAccess}
+            />
+          ))}
+        </GroupCounts.Provider>
       </ul>
       {access && <GroupAccessDialog group={access} onClose={() => setAccess(null)} />}
     </section>

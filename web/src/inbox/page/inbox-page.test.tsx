@@ -4,7 +4,8 @@ import { toast } from "@/app-shell/toast";
 import { initTexts } from "@/i18n";
 import { validateInboxSearch, type InboxState } from "../state";
 import { fakeApi, goTo, renderAt, summary } from "../test-utils";
-import { InboxPage } from "./inbox-page";
+import { useTicketCounts } from "../list/queries";
+import { InboxPage, type NavigationSlotProps } from "./inbox-page";
 
 beforeAll(async () => {
   await initTexts("en");
@@ -99,21 +100,25 @@ describe("inbox page", () => {
     expect(screen.getByText("Groups go here")).toBeVisible();
   });
 
-  it("hands the groups slot the list's counts and applies its selection", async () => {
+  it("hands the groups slot the list's parameters for its counts and applies its selection", async () => {
     setWide(true);
     server();
     const group = "44444444-4444-4444-8444-444444444444";
+    function CountingSlot({ countsParams, onGroups }: NavigationSlotProps) {
+      const counts = useTicketCounts(countsParams ?? {}, countsParams !== undefined);
+      return (
+        <button type="button" onClick={() => onGroups(group)}>
+          Support {counts?.total}
+        </button>
+      );
+    }
     const { router } = renderAt((raw) => (
       <InboxPage
         state={validateInboxSearch(raw)}
         me="u1"
         role="admin"
         onChange={(next) => navigateTo?.(next)}
-        navigationMore={({ counts, onGroups }) => (
-          <button type="button" onClick={() => onGroups(group)}>
-            Support {counts?.total}
-          </button>
-        )}
+        navigationMore={CountingSlot}
       />
     ), { path: `/?view=all&tag=vip&ticket=${rows[0]!.id}&done=1` });
     bindNavigation(router);

@@ -11,7 +11,8 @@ import { getMailAccounts } from "@/public";
 import { Button, cn } from "@/ui";
 import { useViews, viewName } from "../data/views";
 import { TicketList, listParamsOf } from "../list/ticket-list";
-import { rowsOf, useTicketCounts, useTicketPages, type TicketCounts, type TicketSummary } from "../list/queries";
+import type { ListParams } from "../list/params";
+import { rowsOf, useTicketPages, type TicketSummary } from "../list/queries";
 import { searchFilterParams, withBoxSearch, withGroupsSelection, withSearchFilters, withoutTicket, type BoxSearch, type InboxState, type SearchFilters, type SortOrder, type StatusChoice } from "../state";
 import { ActionsBarSlot } from "./actions-bar";
 import { PaneDivider } from "./divider";
@@ -71,8 +72,12 @@ export interface NavigationSlotProps {
   onChange: (state: InboxState) => void;
   /** The id of the saved search in effect. */
   savedInEffect: string | undefined;
-  /** The counts of the current list (for the group counts). */
-  counts: TicketCounts | undefined;
+  /**
+   * The parameters of the current list, whose counts the groups show; none while the view named by
+   * the address is waited for. The slot asks for the counts itself, so that their answer redraws the
+   * counts and not the page.
+   */
+  countsParams: ListParams | undefined;
   group?: string;
   groups?: string;
   /** A new groups selection: "none", group ids joined by commas, or nothing. */
@@ -142,7 +147,10 @@ export function InboxPage({ state, me, role, onChange, navigationMore: Navigatio
   const views = useViews();
   const current = useCurrentView(state, onChange);
   const currentView = current.view;
-  const conditions = current.conditions;
+  // The view's conditions by value: a view that arrives without conditions of its own changes no
+  // list parameter, so neither the list nor the groups are drawn again for it.
+  const conditionsText = JSON.stringify(current.conditions ?? {});
+  const conditions = useMemo(() => JSON.parse(conditionsText) as Record<string, unknown>, [conditionsText]);
   // The saved search in effect names the list and takes the view's place as the current one.
   const savedInEffect = useSavedSearchInEffect(state);
   const viewListName = currentView && currentView.builtin !== "all" ? viewName(currentView, t) || undefined : undefined;
@@ -151,7 +159,7 @@ export function InboxPage({ state, me, role, onChange, navigationMore: Navigatio
   const listParams = useMemo(() => listParamsOf(state, conditions), [state, conditions]);
   // A view named by the address is waited for: no list, count or selection without its conditions.
   const pages = useTicketPages(listParams, !current.waiting);
-  const counts = useTicketCounts(listParams, !current.waiting);
+  const countsParams = current.waiting ? undefined : listParams;
   const rows = useMemo(() => rowsOf(pages.data), [pages.data]);
 
   // The rows last shown with the open ticket among them: a deletion is handled
@@ -249,46 +257,51 @@ export function InboxPage({ state, me, role, onChange, navigationMore: Navigatio
   const listShown = Math.min(listStored, listLimit);
   const [bar, setBar] = useState<HTMLElement | null>(null);
 
-  // Made again only when its own inputs change: a list's answer redraws the list, not the navigation.
-  const navigation = useMemo(() => (
-    <NavigationPane
-      tree={views.tree}
-      selected={savedInEffect ? undefined : currentView?.id}
-      onOpen={openView}
-      more={
-        NavigationMore && (
-          <NavigationMore
-            state={state}
-            me={me}
-            role={role}
-            onChange={onChange}
-            savedInEffect={savedInEffect?.id}
-            counts={counts}
-            group={state.group}
-            groups={state.groups}
-            onGroups={onGroups}
-          />
-        )
-      }
-      narrow={!wide}
-    />
-  ), [views.tree, savedInEffect, currentView?.id, openView, NavigationMore, state, me, role, onChange, counts, onGroups, wide]);
-  const list = current.waiting ? (
-    <section aria-busy className="flex min-h-0 flex-1 flex-col" data-list-waiting />
-  ) : (
-    <TicketList
-      state={state}
-      conditions={conditions}
-      listName={listName}
-      onStatus={onStatus}
-      onOrder={onOrder}
-      onSelect={select}
-      onReply={reply}
-      viewer={viewer}
-      onTrashed={onTrashed}
-      height={wide ? `clamp(10rem, ${listShown}px, 60dvh)` : undefined}
-      searchBox={SearchBox && <SearchBox state={state} me={me} onSearch={onSearch} />}
-    />
+  // The slots below the views and the list are made again only when their own inputs change: the
+  // views' answer redraws the views, a list's answer the list, and neither the other.
+  const more = useMemo(
+    () =>
+      NavigationMore && (
+        <NavigationMore
+          state={state}
+          me={me}
+          role={role}
+          onChange={onChange}
+          savedInEffect={savedInEffect?.id}
+          countsParams={countsParams}
+          group={state.group}
+          groups={state.groups}
+          onGroups={onGroups}
+        />
+      ),
+    [NavigationMore, state, me, role, onChange, savedInEffect?.id, countsParams, onGroups],
+  );
+  const navigation = useMemo(
+    () => <NavigationPane tree={views.tree} selected={savedInEffect ? undefined : currentView?.id} onOpen={openView} more={more} narrow={!wide} />,
+    [views.tree, savedInEffect, currentView?.id, openView, more, wide],
+  );
+  const listHeight = wide ? `clamp(10rem, ${listShown}px, 60dvh)` : undefined;
+  const searchBox = useMemo(() => SearchBox && <SearchBox state={state} me={me} onSearch={onSearch} />, [SearchBox, state, me, onSearch]);
+  const list = useMemo(
+    () =>
+      current.waiting ? (
+        <section aria-busy className="flex min-h-0 flex-1 flex-col" data-list-waiting />
+      ) : (
+        <TicketList
+          state={state}
+          conditions={conditions}
+          listName={listName}
+          onStatus={onStatus}
+          onOrder={onOrder}
+          onSelect={select}
+          onReply={reply}
+          viewer={viewer}
+          onTrashed={onTrashed}
+          height={listHeight}
+          searchBox={searchBox}
+        />
+      ),
+    [current.waiting, state, conditions, listName, onStatus, onOrder, select, reply, viewer, onTrashed, listHeight, searchBox],
   );
   const reader =
     Reader && state.ticket ? (
