@@ -104,13 +104,13 @@ const frameCategories = ["cc", "benchmark", "disabled-by-default-devtools.timeli
  * The display frames that showed a frame of `events` passing `shown`, in refreshes since the one
  * before. Each frame report begins when its frame does, names it by its sequence number (which counts
  * the display's refreshes) and ends when the frame is presented; reports that end together were shown
- * in one display frame. The presentation times, rounded to whole refreshes, are the frame times.
+ * in one display frame. The presentation times, rounded to whole refreshes, are the frame times. Only
+ * the page's renderer counts: the process with the most such frames.
  */
 function presented(events: TraceEvent[], shown: (report: FrameReport) => boolean): Frames {
   const open = new Map<string, TraceEvent>();
-  const begun = new Map<number, number>();
-  const times: number[] = [];
-  for (const e of [...events].filter((e) => e.name === "PipelineReporter").sort((x, y) => x.ts - y.ts)) {
+  const byProcess = new Map<number, { sequence: number; begun: number; shown: number }[]>();
+  for (const e of events.filter((e) => e.name === "PipelineReporter").sort((x, y) => x.ts - y.ts)) {
     const key = `${e.pid}:${e.tid}:${e.id2?.local ?? e.id}`;
     if (e.ph === "b") open.set(key, e);
     if (e.ph !== "e") continue;
@@ -118,16 +118,18 @@ function presented(events: TraceEvent[], shown: (report: FrameReport) => boolean
     open.delete(key);
     const report = begin?.args?.frame_reporter;
     if (report?.frame_sequence === undefined || !shown(report)) continue;
-    begun.set(report.frame_sequence, begin!.ts / 1000);
-    times.push(e.ts / 1000);
+    const frames = byProcess.get(e.pid) ?? [];
+    frames.push({ sequence: report.frame_sequence, begun: begin!.ts / 1000, shown: e.ts / 1000 });
+    byProcess.set(e.pid, frames);
   }
-  const sequences = [...begun.keys()].sort((x, y) => x - y);
-  if (sequences.length < 2) throw new Error("the trace shows fewer than two presented frames");
-  const first = sequences[0]!;
-  const last = sequences.at(-1)!;
-  const period = (begun.get(last)! - begun.get(first)!) / (last - first);
+  const frames = [...byProcess.values()].sort((x, y) => y.length - x.length)[0] ?? [];
+  if (frames.length < 2) throw new Error("the trace shows fewer than two presented frames");
+  const bySequence = [...frames].sort((x, y) => x.sequence - y.sequence);
+  const first = bySequence[0]!;
+  const last = bySequence.at(-1)!;
+  const period = (last.begun - first.begun) / (last.sequence - first.sequence);
   const display: number[] = [];
-  for (const at of times.sort((x, y) => x - y)) if (display.length === 0 || at - display.at(-1)! > period / 4) display.push(at);
+  for (const at of frames.map((frame) => frame.shown).sort((x, y) => x - y)) if (display.length === 0 || at - display.at(-1)! > period / 4) display.push(at);
   const refreshes = display.slice(1).map((at, i) => Math.round((at - display[i]!) / period));
   return { period, refreshes };
 }
@@ -141,15 +143,7 @@ function pageProcess(trace: Trace): number | undefined {
 
 /** The frames that showed the scripted scroll's updates: begun for a frame callback and presented whole. */
 function scriptedFrames(trace: Trace): Frames {
-  const reports = trace.events.filter((e) => e.name === "PipelineReporter");
-  // The page's renderer is the process whose frames ran the callbacks; others (if any) are left out.
-  const counts = new Map<number, number>();
-  for (const e of reports) if (e.args?.frame_reporter?.has_main_animation === true) counts.set(e.pid, (counts.get(e.pid) ?? 0) + 1);
-  const pid = [...counts].sort((x, y) => y[1] - x[1])[0]?.[0];
-  return presented(
-    reports.filter((e) => e.pid === pid),
-    (report) => report.state === "STATE_PRESENTED_ALL" && report.has_main_animation === true,
-  );
+  return presented(trace.events, (report) => report.state === "STATE_PRESENTED_ALL" && report.has_main_animation === true);
 }
 
 /** Runs `action` under a trace of `categories` and returns the trace's events. */
@@ -214,11 +208,9 @@ async function wheelPass(browser: Browser, page: Page, distance: number, speed: 
     // The frames of the scroll: those the page's compositor reports while a scroll is under way,
     // presented whole or with the compositor's part only (the page's update for them came later).
     const scrolled = (report: FrameReport | undefined) => (report?.scroll_state ?? "SCROLL_NONE") !== "SCROLL_NONE";
-    const pid = events.find((e) => e.name === "PipelineReporter" && e.ph === "b" && scrolled(e.args?.frame_reporter))?.pid;
-    if (pid === undefined) throw new Error("the trace shows no scrolled frame");
-    const reports = events.filter((e) => e.name === "PipelineReporter" && e.pid === pid);
-    const frames = presented(reports, (report) => scrolled(report) && (report.state === "STATE_PRESENTED_ALL" || report.state === "STATE_PRESENTED_PARTIAL"));
-    const missing = reports.filter((e) => e.ph === "b" && scrolled(e.args?.frame_reporter) && e.args?.frame_reporter?.has_missing_content === true).length;
+    const frames = presented(events, (report) => scrolled(report) && (report.state === "STATE_PRESENTED_ALL" || report.state === "STATE_PRESENTED_PARTIAL"));
+    // Only the page's renderer scrolls.
+    const missing = events.filter((e) => e.name === "PipelineReporter" && e.ph === "b" && scrolled(e.args?.frame_reporter) && e.args?.frame_reporter?.has_missing_content === true).length;
     return { frames, missing };
   } finally {
     await cdp.detach();

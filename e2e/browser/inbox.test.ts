@@ -234,8 +234,6 @@ describe.skipIf(!screenBuilt("/"))("inbox", () => {
     }
   });
 
-  // Text in a script whose face has not been fetched makes the browser fetch it when that text first
-  // shows, and lay out every text again when it arrives: in a long list, in the middle of a scroll.
   test("a month's heading stays at the top of the list, under the column headings, while its rows pass under it", async ({ page, fake }) => {
     fake.state.reset({ tickets: 120 });
     await signIn(page, fake, SEED_USERS.admin);
@@ -265,6 +263,8 @@ describe.skipIf(!screenBuilt("/"))("inbox", () => {
     }
   });
 
+  // Text in a script whose face has not been fetched makes the browser fetch it when that text first
+  // shows, and lay out every text again when it arrives: in a long list, in the middle of a scroll.
   test("the interface font's Latin and Cyrillic faces load at start, before any Cyrillic text shows", async ({ page, fake }) => {
     await signIn(page, fake, SEED_USERS.admin);
     // An English page with an empty list: no text on it needs the Cyrillic face.

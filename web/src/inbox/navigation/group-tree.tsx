@@ -135,9 +135,9 @@ function GroupMenu({ group, busy, onAccess, onColor }: {
  */
 const GroupCounts = createContext<ReadonlyMap<string, number> | undefined>(undefined);
 
-function GroupCount({ id }: { id: string }) {
+/** A count beside a group's name; nothing while unknown or none. */
+function CountLabel({ count }: { count: number | undefined }) {
   const { t, i18n } = useTranslation();
-  const count = useContext(GroupCounts)?.get(id);
   if (count === undefined || count <= 0) return null;
   const number = count.toLocaleString(i18n.language);
   return (
@@ -145,6 +145,10 @@ function GroupCount({ id }: { id: string }) {
       {number}
     </span>
   );
+}
+
+function GroupCount({ id }: { id: string }) {
+  return <CountLabel count={useContext(GroupCounts)?.get(id)} />;
 }
 
 interface RowProps {
@@ -262,7 +266,7 @@ const GroupRow = memo(function GroupRow(props: RowProps) {
 });
 
 export function GroupTree({ selection, onSelect, role, counts }: GroupTreeProps) {
-  const { t, i18n } = useTranslation();
+  const { t } = useTranslation();
   const { tree } = useGroups();
   const rights = useRights(role);
   const manage = rights.holds("groups.edit");
@@ -288,7 +292,6 @@ export function GroupTree({ selection, onSelect, role, counts }: GroupTreeProps)
     changeColor.current = color.run;
   });
   const onColor = useCallback((group: TicketGroup, next: GroupColor | null) => void changeColor.current(group, next), []);
-  const unsorted = counts?.unsorted;
 
   return (
     <section aria-labelledby={titleId} className="grid gap-0.5 p-2">
@@ -319,11 +322,7 @@ export function GroupTree({ selection, onSelect, role, counts }: GroupTreeProps)
               <Folder aria-hidden className="size-4 shrink-0 text-muted-foreground" />
               <span className="truncate">{t("groups.none")}</span>
             </button>
-            {unsorted !== undefined && unsorted > 0 && (
-              <span data-group-count title={t("groups.count", { number: unsorted.toLocaleString(i18n.language) })} className="shrink-0 pe-1 text-xs text-muted-foreground tabular-nums">
-                {unsorted.toLocaleString(i18n.language)}
-              </span>
-            )}
+            <CountLabel count={counts?.unsorted} />
           </div>
         </li>
         <GroupCounts.Provider value={counts?.byGroup}>
